@@ -1,0 +1,80 @@
+#pragma once
+
+// Starting programs from tests: one run to completion with its output captured, or a
+// program in the background (such as qrv-instance) that is killed when the test ends.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qrv::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct ProcessResult {
+    int exit_code = -1;  // 128 + signal number when a signal ended it
+    std::string out;
+    std::string err;
+    std::chrono::milliseconds elapsed{0};
+};
+
+// Runs program with args, standard input empty, until it ends; kills it after limit and
+// then reports exit code -1.
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          std::chrono::seconds limit = std::chrono::seconds(60));
+
+// A program running in the background with its output in files; killed when destroyed.
+class BackgroundProcess {
+public:
+    BackgroundProcess(const std::string& program, const std::vector<std::string>& args);
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    // True while the program has not ended.
+    bool running();
+    // Kills the program (if it still runs) and waits for its end.
+    void stop();
+    // What the program wrote to its error stream so far.
+    std::string error_output() const;
+
+private:
+    TempFolder folder_;
+#ifdef _WIN32
+    void* process_ = nullptr;
+#else
+    long pid_ = -1;
+#endif
+};
+
+// qrv-instance started on a free loopback port with the given options; stopped when destroyed.
+class InstanceProcess {
+public:
+    // Throws std::runtime_error when the instance does not report its port within 20 seconds.
+    InstanceProcess(const std::string& program, std::vector<std::string> options);
+
+    unsigned short port() const { return port_; }
+    // "127.0.0.1:PORT"
+    std::string address() const;
+    // Ends the instance; its port then refuses connections.
+    void stop() { process_.stop(); }
+
+private:
+    TempFolder folder_;
+    BackgroundProcess process_;
+    unsigned short port_ = 0;
+};
+
+}  // namespace qrv::test
