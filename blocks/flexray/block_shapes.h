@@ -1,0 +1,113 @@
+// The shapes the block classes are built from: sample time from the mask,
+// the parameter-count test, the common end of InitializeSizes, placeholder
+// labels, check boxes, block errors and the parameter record.
+#pragma once
+
+#include "base_fcn.h"
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+struct BlockStructure;
+
+// A block message: at most 1023 characters and the terminating NUL. The host
+// reads it after the operation has returned, so it lives as long as the library.
+struct MessageBuffer {
+    char text[1024];
+};
+
+// Record buffer size: at most 8191 characters of record text and the NUL.
+inline constexpr std::size_t kRecordBufferSize = 8192;
+
+inline constexpr std::uint32_t kBlockOptions = 0x00280020;
+inline constexpr std::uint32_t kSignalBlockOptions = 0x00080020;
+inline constexpr std::uint32_t kTriggerPortFlag = 0x20;
+
+// Sample time and offset of index 0 from dialog parameter 1; -1 (inherited)
+// gets offset 1.0 and the inherited-sample-time flag bits.
+void SampleTimeFromParam(BlockStructure* S);
+
+// Sets 2 expected dialog parameters; reports "2 input args expected, %d
+// passed" in `buffer` and returns false for any other count.
+bool CheckParamCount(BlockStructure* S, MessageBuffer& buffer);
+
+// What a class declares at the end of a complete InitializeSizes.
+struct SizesEnd {
+    int iwork = 0;
+    int rwork = 0;
+    bool registerCount = false;    // RegisterCount(0) when the structure offers it
+    bool setModes = true;          // false: the preset modes count stays
+    bool resetSystemType = false;  // the object's systemType := 0
+};
+
+// Common end of InitializeSizes: states, sample-time count, work vectors,
+// modes and zero crossings, parameters 0 and 1 non-tunable, flag word and
+// option word 0x00280020.
+void FinishSizes(BlockStructure* S, BaseFcn& block, const SizesEnd& end);
+
+// Reduced end of the signal blocks: states, one sample time, no work
+// vectors, modes or zero crossings, option word 0x00080020.
+void FinishSignalSizes(BlockStructure* S);
+
+// Labels that stand for a frame or PDU the configuration does not provide.
+enum Placeholder : unsigned {
+    kNoConfigurationData = 1u << 0,  // "<No configuration data found>"
+    kNoReceiveFrame = 1u << 1,       // "<No receive frame found>"
+    kNoTransmitFrame = 1u << 2,      // "<No transmit frame found>"
+    kEmptyLabel = 1u << 3,           // "<>"
+};
+
+// Whether `label` equals one of the placeholders in `set`, byte for byte.
+bool IsPlaceholderLabel(const std::string& label, unsigned set);
+
+// The host asks for sizes only (simulation mode 1).
+bool IsSizesCallOnly(const BlockStructure* S);
+
+// A check box is on exactly when its text is "on".
+bool IsOn(const std::string& text);
+
+// Whether dialog parameter 0 holds data.
+bool HasMaskData(const BlockStructure* S);
+
+// Copies `text` as plain text (cut after 1023 characters) into `buffer` and
+// sets it as the block's error.
+void ReportBlockError(BlockStructure* S, MessageBuffer& buffer, std::string_view text);
+
+// Formats a message of the class into `buffer` (cut after 1023 characters)
+// and sets it as the block's error.
+void ReportBlockErrorFormat(BlockStructure* S, MessageBuffer& buffer, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+
+// Reads one mask field; a lookup failure is reported in `buffer`.
+bool ReadMaskField(BlockStructure* S, const char* name, std::string& value, MessageBuffer& buffer);
+
+// Fills each "%s" of `recordTemplate` with the next of `values`, unchanged,
+// into the 8192-character record buffer and appends it as raw record text.
+// Returns what the append returned. A record longer than 8191 characters is
+// not written: the error is reported in `buffer` and 0 returned.
+int WriteParamRecord(BlockStructure* S, MessageBuffer& buffer, const char* recordTemplate,
+                     std::initializer_list<std::string_view> values);
+
+// Base of the block classes: empty run-time operations, the sample time
+// from the mask, and the class's two message buffers.
+template <class Derived>
+class BlockClass : public BaseFcn {
+public:
+    void InitializeSampleTimes(BlockStructure* S) override { SampleTimeFromParam(S); }
+    void OnHostSystem(BlockStructure*) override {}
+    void Start(BlockStructure*) override {}
+    void Outputs(BlockStructure*, int) override {}
+    void Reserved1() override {}
+    void Reserved2() override {}
+
+protected:
+    // Messages of InitializeSizes and of WriteVgnParameters, shared by all
+    // blocks of the class.
+    static inline MessageBuffer sizesMessage{};
+    static inline MessageBuffer vgnMessage{};
+};

@@ -1,0 +1,28 @@
+// Load and unload hook of the shared library: process attach binds the
+// block registry, process detach deletes every block object still in it.
+#include "block_function.h"
+
+#if defined(_WIN32)
+
+#include <windows.h>
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+    return LibraryHook(reason) ? TRUE : FALSE;
+}
+
+#else
+
+namespace {
+
+// Constructed when the library is loaded and destroyed when it is unloaded.
+// The registry it binds is constructed during its constructor, so static
+// destruction destroys the registry only after this hook has emptied it.
+struct LoadHook {
+    LoadHook() { LibraryHook(kProcessAttach); }
+    ~LoadHook() { LibraryHook(kProcessDetach); }
+} gLoadHook;
+
+} // namespace
+
+#endif

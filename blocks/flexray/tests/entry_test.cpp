@@ -1,0 +1,436 @@
+// The entry: argument checks, the host structure reference, the sizes
+// vector, the stand-alone structure and the flag table.
+#include "plugin_fixture.h"
+
+#include "dravent/block_structure.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace zelmar_test {
+namespace {
+
+const std::string kDescription = "HVX level2 K-function \"zelmar_blocks\"";
+const std::string kFlagText = "The 4th right hand argument, FLAG, passed to " + kDescription + " must be an integer";
+
+// Owns the arrays of one entry call.
+struct Inputs {
+    std::vector<dqvArray*> arrays;
+    ~Inputs()
+    {
+        for (dqvArray* a : arrays) dqvDestroyArray(a);
+    }
+    std::vector<const dqvArray*> View() const { return {arrays.begin(), arrays.end()}; }
+};
+
+dqvArray* Column(std::vector<double> values)
+{
+    dqvArray* a = dqvCreateDoubleMatrix(values.size(), 1, dqvREAL);
+    std::copy(values.begin(), values.end(), static_cast<double*>(a->get_pdata()));
+    return a;
+}
+
+using ArrayMaker = std::function<dqvArray*()>;
+
+class EntryTest : public PluginTest {
+protected:
+    // Calls the entry with `nrhs` inputs: [1] an empty double, [3] `flag`,
+    // the rest empty doubles. Returns hvxErrMsgTxt's text, if any.
+    std::optional<std::string> Call(int nlhs, int nrhs, const ArrayMaker& flag)
+    {
+        Inputs in;
+        for (int i = 0; i < nrhs; ++i)
+            in.arrays.push_back(i == 3 ? flag() : dqvCreateDoubleMatrix(0, 0, dqvREAL));
+        auto view = in.View();
+        dqvArray* out[2] = {nullptr, nullptr};
+        auto error = quillon::CallEntry(hvxFunction, nlhs, out, nrhs, view.data());
+        if (out[0]) dqvDestroyArray(out[0]);
+        return error;
+    }
+};
+
+TEST_F(EntryTest, ArgumentErrorsCarryTheirExactText)
+{
+    struct Case {
+        const char* what;
+        int nlhs;
+        int nrhs;
+        ArrayMaker flag;
+        std::optional<std::string> error;
+    };
+    const auto scalar = [](double v) { return [v] { return dqvCreateDoubleScalar(v); }; };
+    const Case cases[] = {
+        {"three inputs, also too many outputs", 2, 3, scalar(0),
+         kDescription + " must be called with at least 4 right hand arguments"},
+        {"two outputs", 2, 4, scalar(0), kDescription + " called with too many left hand arguments"},
+        {"flag 2.5", 1, 4, scalar(2.5), kFlagText},
+        {"flag NaN", 1, 4, scalar(std::nan("")), kFlagText},
+        {"flag 3e9", 1, 4, scalar(3e9), kFlagText},
+        {"flag -3e9", 1, 4, scalar(-3e9), kFlagText},
+        {"flag 1-by-2", 1, 4, [] { return dqvCreateDoubleMatrix(1, 2, dqvREAL); }, kFlagText},
+        {"flag empty", 1, 4, [] { return dqvCreateDoubleMatrix(0, 0, dqvREAL); }, kFlagText},
+        {"flag complex", 1, 4, [] { return quillon::CreateComplexScalar(0, 1); }, kFlagText},
+        {"flag text", 1, 4, [] { return quillon::CreateString("0"); }, kFlagText},
+        {"flag logical", 1, 4, [] { return quillon::CreateLogicalScalar(false); }, kFlagText},
+        {"flag 1", 1, 4, scalar(1), "Invalid flag passed to " + kDescription},
+        {"flag -1", 1, 4, scalar(-1), "Invalid flag passed to " + kDescription},
+        {"flag 0.0", 1, 4, scalar(0.0), std::nullopt},
+        {"flag -0.0, no outputs", 0, 4, scalar(-0.0), std::nullopt},
+    };
+    quillon::SetBlock(0.0, {std::string("ZELMARConfig"), "cli", quillon::ExecSystem{"", "fr_kel", "kel"}});
+    for (const Case& c : cases) {
+        EXPECT_EQ(Call(c.nlhs, c.nrhs, c.flag), c.error) << c.what;
+        DeleteAllBlockObjects();
+    }
+}
+
+TEST_F(EntryTest, NameMismatchIsRaisedBeforeAnySlotIsFilled)
+{
+    struct Case {
+        std::string structureName;
+        std::string expected;
+    };
+    const std::string longName(300, 'x');
+    const std::string fullText = "K-function name mismatch. Name in source is \"#define K_FUNCTION_NAME zelmar_blocks\", "
+                                 "whereas name of the K-function HVX file is \"" +
+                                 longName + "\". The source needs to be updated";
+    const Case cases[] = {
+        {"zelmar_block",
+         "K-function name mismatch. Name in source is \"#define K_FUNCTION_NAME zelmar_blocks\", whereas name of "
+         "the K-function HVX file is \"zelmar_block\". The source needs to be updated"},
+        // Cut to the 256-character buffer.
+        {longName, fullText.substr(0, 255)},
+    };
+    for (const Case& c : cases) {
+        dravent::HostBlockOptions options;
+        options.structureName = c.structureName;
+        dravent::HostBlock block(std::move(options));
+        const auto result = dravent::RegisterSizes(hvxFunction, block);
+        EXPECT_EQ(result.hostError, c.expected);
+        EXPECT_EQ(block.S()->slots.mdlInitializeSizes, nullptr);
+        EXPECT_EQ(block.S()->slots.mdlOutputs, nullptr);
+        EXPECT_TRUE(block.GenericCalls().empty());
+    }
+}
+
+TEST_F(EntryTest, HostStructureGetsCallbacksVersionAndRegistrationCall)
+{
+    auto& block = AddBlock(1.5, "ZELMARConfig");
+    block.S()->sizes[15] = -1;
+    block.S()->sizes[16] = -2147483647 - 1;
+    block.S()->sizes[17] = 7;
+    block.S()->sizes[18] = -5;
+    block.S()->sizes[30] = -3;  // other fields are copied as signed values
+
+    const auto result = dravent::RegisterSizes(hvxFunction, block);
+    ASSERT_FALSE(result.hostError);
+    ASSERT_EQ(result.sizes.size(), 40u);
+    EXPECT_EQ(result.sizes[19], 8480229.0);
+    EXPECT_EQ(result.sizes[15], 4294967295.0);
+    EXPECT_EQ(result.sizes[16], 2147483648.0);
+    EXPECT_EQ(result.sizes[17], 7.0);
+    EXPECT_EQ(result.sizes[18], 4294967291.0);
+    EXPECT_EQ(result.sizes[30], -3.0);
+    EXPECT_EQ(static_cast<std::uint32_t>(result.sizes[23]) & 0x2000u, 0x2000u);
+    EXPECT_EQ(GetOptions(block.S()) & 0x2000u, 0x2000u);
+    EXPECT_EQ(block.S()->sizes[19], 8480229);
+
+    const auto& slots = block.S()->slots;
+    EXPECT_EQ(slots.mdlInitializeSizes, &mdlInitializeSizes);
+    EXPECT_EQ(slots.mdlInitializeSampleTimes, &mdlInitializeSampleTimes);
+    EXPECT_EQ(slots.mdlVGN, &mdlVGN);
+    EXPECT_EQ(slots.mdlStart, &mdlStart);
+    EXPECT_EQ(slots.mdlGetTimeOfNextVarHit, &VarHitStub);
+    EXPECT_EQ(slots.mdlOutputs, &mdlOutputs);
+    EXPECT_EQ(slots.mdlZeroCrossings, &ZeroCrossingsStub);
+    EXPECT_EQ(slots.mdlTerminate, &mdlTerminate);
+    EXPECT_EQ(slots.mdlSetWorkWidths, nullptr);
+    EXPECT_EQ(block.GenericCalls(), (std::vector<std::pair<int, int>>{{280, 1}}));
+}
+
+TEST_F(EntryTest, SizesOfInitializeSizesReachTheSizesVector)
+{
+    // A block without a served class keeps the defaults of the sizing.
+    auto& block = AddBlock(2.5, "ZELMARModelUpdate");
+    block.S()->sizes[8] = 9;
+    const auto result = dravent::RegisterSizes(hvxFunction, block);
+    EXPECT_EQ(block.ErrorStatus(), "Invalid ZELMAR MaskType found");
+    EXPECT_EQ(result.sizes[6], 1.0);
+    EXPECT_EQ(result.sizes[8], 0.0);
+}
+
+TEST_F(EntryTest, SecondInputThatIsNoReferenceMakesAStandaloneCall)
+{
+    // The block at handle 0 answers for a command-line call.
+    Register(0.0, "cli");
+    quillon::SetBlock(0.0, {std::string("ZELMARConfig"), "cli", quillon::ExecSystem{"", "fr_kel", "kel"}});
+    struct Case {
+        const char* what;
+        std::function<dqvArray*()> second;
+    };
+    const Case cases[] = {
+        {"third element 8480229.5", [] { return Column({1, 2, 8480229.5}); }},
+        {"no data", [] { return dqvCreateDoubleMatrix(3, 0, dqvREAL); }},
+        {"two rows", [] { return Column({1, 8480229}); }},
+        {"text of three characters", [] { return quillon::CreateString("abc"); }},
+    };
+    for (const Case& c : cases) {
+        RecorderBlock::Log().clear();
+        Inputs in;
+        in.arrays = {dqvCreateDoubleMatrix(0, 0, dqvREAL), c.second(), dqvCreateDoubleMatrix(0, 0, dqvREAL),
+                     dqvCreateDoubleScalar(0)};
+        auto view = in.View();
+        dqvArray* out[2] = {nullptr, nullptr};
+        EXPECT_EQ(quillon::CallEntry(hvxFunction, 1, out, 4, view.data()), std::nullopt) << c.what;
+        ASSERT_NE(out[0], nullptr);
+        const auto* sizes = static_cast<const double*>(out[0]->get_pdata());
+        EXPECT_EQ(sizes[19], 8480229.0) << c.what;
+        EXPECT_EQ(static_cast<std::uint32_t>(sizes[23]), 0x2000u) << c.what;
+        dqvDestroyArray(out[0]);
+        EXPECT_EQ(RecorderBlock::Log(), std::vector<std::string>{"cli InitializeSizes"}) << c.what;
+    }
+}
+
+TEST_F(EntryTest, StandaloneStructureHoldsTheExtraInputsAsDialogParameters)
+{
+    struct Case {
+        int nrhs;
+        int params;
+    };
+    for (const Case c : {Case{4, 0}, Case{5, 1}, Case{7, 3}}) {
+        Inputs in;
+        for (int i = 0; i < c.nrhs; ++i) in.arrays.push_back(dqvCreateDoubleScalar(i));
+        auto view = in.View();
+        BlockStructure* S = CreateStandaloneStructure(c.nrhs, view.data());
+        EXPECT_EQ(GetNumDialogParams(S), c.params);
+        for (int i = 0; i < c.params; ++i) EXPECT_EQ(GetDialogParam(S, i), view[4 + i]);
+        EXPECT_STREQ(GetStructureName(S), "zelmar_blocks");
+        EXPECT_STREQ(GetBlockPath(S), "zelmar_blocks");
+        EXPECT_EQ(S->root, S);
+        EXPECT_EQ(GetBlockHandle(S), 0.0);
+        EXPECT_EQ(GetSimulationMode(S), 1);
+        EXPECT_FALSE(HasHostEntry(S));
+        EXPECT_EQ(S->dialogParamAttributes, nullptr);
+        // Tunability has no attribute words to change here.
+        SetDialogParamTunable(S, 0, false);
+        quillon::ReclaimCallMemory();
+    }
+}
+
+TEST_F(EntryTest, StandalonePortCounts)
+{
+    BlockStructure* S = CreateStandaloneStructure(4, nullptr);
+    SetFlags(S, 0x40);
+    S->sizes[2] = 5;
+    EXPECT_EQ(StandaloneSetOutputPortCount(S, -1), 0);
+    EXPECT_EQ(S->sizes[2], 5);
+    EXPECT_EQ(GetFlags(S), 0x40u);
+
+    EXPECT_EQ(StandaloneSetOutputPortCount(S, 0), 1);
+    EXPECT_EQ(S->sizes[2], 0);
+    EXPECT_EQ(GetFlags(S), 0x42u);
+    EXPECT_EQ(S->outputPorts, nullptr);
+
+    EXPECT_EQ(StandaloneSetInputPortCount(S, 2), 1);
+    EXPECT_EQ(S->sizes[3], 2);
+    ASSERT_NE(S->inputPorts, nullptr);
+    EXPECT_EQ(S->inputPorts[1].width, 0);
+    EXPECT_EQ(S->inputPorts[1].dataType, 0);
+    EXPECT_TRUE(SetInputPortCount(S, 1));
+    EXPECT_FALSE(SetInputPortCount(S, -3));
+    EXPECT_EQ(S->sizes[3], 1);
+    quillon::ReclaimCallMemory();
+}
+
+// ---- flag table -------------------------------------------------------------
+
+std::vector<std::string> gSlotCalls;
+
+void RecordBlockSlot(BlockStructure*) { gSlotCalls.push_back("block"); }
+void RecordPortValue(BlockStructure*, int port, int value)
+{
+    gSlotCalls.push_back("port " + std::to_string(port) + " value " + std::to_string(value));
+}
+void RecordPortTime(BlockStructure*, int port, double t, double o)
+{
+    gSlotCalls.push_back("port " + std::to_string(port) + " time " + std::to_string(t) + " " + std::to_string(o));
+}
+void RecordPortDims(BlockStructure*, int port, const dravent::DimsInfo* info)
+{
+    gSlotCalls.push_back("port " + std::to_string(port) + " dims " + std::to_string(info ? info->width : -1));
+}
+void RecordPort(BlockStructure*, int port) { gSlotCalls.push_back("port " + std::to_string(port)); }
+void RecordSymbolicIn(BlockStructure*, int port, int value, const dravent::SymbolicDimsPair*)
+{
+    gSlotCalls.push_back("symbolic in " + std::to_string(port) + " " + std::to_string(value));
+}
+void RecordSymbolicOut(BlockStructure*, int port, int value, const dravent::SymbolicDimsPair*)
+{
+    gSlotCalls.push_back("symbolic out " + std::to_string(port) + " " + std::to_string(value));
+}
+
+const dravent::SymbolicDimsPair kSymbolicPair{RecordSymbolicIn, RecordSymbolicOut};
+const dravent::DimsInfo kDims{6, 0, nullptr};
+
+enum class Slots { Empty, Filled };
+
+class FlagTableTest : public PluginTest {
+protected:
+    void SetUp() override
+    {
+        PluginTest::SetUp();
+        gSlotCalls.clear();
+        block_ = &AddBlock(3.5, "ZELMARCommitFrame");
+        ASSERT_FALSE(dravent::RegisterSizes(hvxFunction, *block_).hostError);
+        block_->ClearErrorStatus();
+        DeleteAllBlockObjects();
+        RecorderBlock::Log().clear();
+        auto& info = *block_->S()->modelInfo;
+        info.callValue = 4;
+        info.callDims = &kDims;
+        info.callSampleTime = 0.5;
+        info.callOffsetTime = 0.25;
+    }
+
+    void Fill(bool dimensionMode)
+    {
+        auto& s = block_->S()->slots;
+        s.mdlSetWorkWidths = s.mdlCheckParameters = RecordBlockSlot;
+        s.mdlSetInputPortDataType = s.mdlSetOutputPortDataType = RecordPortValue;
+        s.mdlSetInputPortComplexSignal = s.mdlSetOutputPortComplexSignal = RecordPortValue;
+        s.mdlSetInputPortSampleTime = s.mdlSetOutputPortSampleTime = RecordPortTime;
+        if (dimensionMode) {
+            s.mdlSetInputPortWidth.dims = s.mdlSetOutputPortWidth.dims = RecordPortDims;
+            SetFlags(block_->S(), GetFlags(block_->S()) | 0x1);
+        } else {
+            s.mdlSetInputPortWidth.width = s.mdlSetOutputPortWidth.width = RecordPortValue;
+            SetFlags(block_->S(), GetFlags(block_->S()) & ~0x1u);
+        }
+        auto& a = block_->S()->aux;
+        a.mdlSetInputPortFrameData = RecordPortValue;
+        a.mdlSetDefaultPortDimensionInfo = a.mdlSetDefaultPortDataTypes = a.mdlSetDefaultPortComplexSignals =
+            RecordBlockSlot;
+        a.mdlInitializePropagationPass = RecordPort;
+        a.symbolicDims = &kSymbolicPair;
+    }
+
+    dravent::HostBlock* block_ = nullptr;
+};
+
+TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
+{
+    struct Case {
+        int flag;
+        Slots slots;
+        bool dimensionMode;
+        int port;
+        std::optional<std::string> error;
+        std::vector<std::string> calls;  // slot functions and recorder operations, in order
+    };
+    const std::string varHit = "To have a variable sample time, you must define MDL_GET_TIME_OF_NEXT_VAR_HIT and add "
+                               "a mdlGetTimeOfNextVarHit routine";
+    const std::string zeroCrossings = "To have nonsampled zero crossings, you must define MDL_ZERO_CROSSINGS and "
+                                      "have a mdlZeroCrossings routine";
+    const std::string invalid = "Invalid flag encountered in dravent";
+    const std::string simGet = "Unexpected call to mdlGetSimState (MDL_SIM_STATE not defined)";
+    const std::string simSet = "Unexpected call to mdlSetSimState (MDL_SIM_STATE not defined)";
+    const auto unexpected = [](const char* name) { return std::string("Unexpected call to ") + name; };
+    const std::vector<Case> cases = {
+        {101, Slots::Empty, false, 0, std::nullopt, {"rec InitializeSampleTimes"}},
+        {103, Slots::Filled, false, 0, varHit, {}},
+        {104, Slots::Empty, false, -2, std::nullopt, {"rec Outputs -2"}},
+        {104, Slots::Empty, false, 3, std::nullopt, {"rec Outputs 0"}},
+        {107, Slots::Empty, false, 0, std::nullopt, {}},
+        {108, Slots::Filled, false, 0, zeroCrossings, {}},
+        {111, Slots::Empty, false, 0, unexpected("mdlSetWorkWidths"), {}},
+        {111, Slots::Filled, false, 0, std::nullopt, {"block"}},
+        {112, Slots::Empty, false, 0, unexpected("mdlCheckParameters"), {}},
+        {112, Slots::Filled, false, 0, std::nullopt, {"block"}},
+        {113, Slots::Empty, false, 1, unexpected("mdlSetInputPortDataType"), {}},
+        {113, Slots::Filled, false, 1, std::nullopt, {"port 1 value 4"}},
+        {114, Slots::Empty, false, 1, unexpected("mdlSetOutputPortDataType"), {}},
+        {114, Slots::Filled, false, 2, std::nullopt, {"port 2 value 4"}},
+        {115, Slots::Empty, false, 0, unexpected("mdlSetInputPortWidth"), {}},
+        {115, Slots::Filled, false, 1, std::nullopt, {"port 1 value 4"}},
+        {115, Slots::Filled, true, 1, unexpected("mdlSetInputPortWidth"), {}},
+        {116, Slots::Empty, false, 0, unexpected("mdlSetOutputPortWidth"), {}},
+        {116, Slots::Filled, false, 0, std::nullopt, {"port 0 value 4"}},
+        {116, Slots::Filled, true, 0, unexpected("mdlSetOutputPortWidth"), {}},
+        {117, Slots::Empty, false, 0, std::nullopt, {"rec Start"}},  // the entry filled mdlStart
+        {119, Slots::Empty, false, 0, std::nullopt, {"rec WriteVgnParameters"}},
+        {120, Slots::Empty, false, 0, unexpected("mdlSetInputPortComplexSignal"), {}},
+        {120, Slots::Filled, false, 1, std::nullopt, {"port 1 value 4"}},
+        {121, Slots::Empty, false, 0, unexpected("mdlSetOutputPortComplexSignal"), {}},
+        {121, Slots::Filled, false, 1, std::nullopt, {"port 1 value 4"}},
+        {122, Slots::Empty, false, 0, unexpected("mdlSetInputPortSampleTime"), {}},
+        {122, Slots::Filled, false, 1, std::nullopt, {"port 1 time 0.500000 0.250000"}},
+        {123, Slots::Empty, false, 0, unexpected("mdlSetOutputPortSampleTime"), {}},
+        {123, Slots::Filled, false, 1, std::nullopt, {"port 1 time 0.500000 0.250000"}},
+        {126, Slots::Empty, true, 0, unexpected("mdlSetInputPortDimensionInfo"), {}},
+        {126, Slots::Filled, true, 1, std::nullopt, {"port 1 dims 6"}},
+        {126, Slots::Filled, false, 1, unexpected("mdlSetInputPortDimensionInfo"), {}},
+        {127, Slots::Empty, true, 0, unexpected("mdlSetOutputPortDimensionInfo"), {}},
+        {127, Slots::Filled, true, 1, std::nullopt, {"port 1 dims 6"}},
+        {127, Slots::Filled, false, 1, unexpected("mdlSetOutputPortDimensionInfo"), {}},
+        {128, Slots::Empty, false, 0, unexpected("mdlSetInputPortFrameData"), {}},
+        {128, Slots::Filled, false, 1, std::nullopt, {"port 1 value 4"}},
+        {131, Slots::Empty, false, 0, unexpected("mdlSetDefaultPortDimensionInfo"), {}},
+        {131, Slots::Filled, false, 0, std::nullopt, {"block"}},
+        {132, Slots::Empty, false, 0, unexpected("mdlSetDefaultPortDataTypes"), {}},
+        {132, Slots::Filled, false, 0, std::nullopt, {"block"}},
+        {133, Slots::Empty, false, 0, unexpected("mdlSetDefaultPortComplexSignals"), {}},
+        {133, Slots::Filled, false, 0, std::nullopt, {"block"}},
+        {142, Slots::Empty, false, 0, unexpected("mdlInitializePropagationPass"), {}},
+        {142, Slots::Filled, false, 1, std::nullopt, {"port 1"}},
+        {144, Slots::Filled, false, 0, simGet, {}},
+        {145, Slots::Filled, false, 0, simSet, {}},
+        {149, Slots::Empty, true, 0, unexpected("mdlSetInputPortSymbolicDimensions"), {}},
+        {149, Slots::Filled, true, 1, std::nullopt, {"symbolic in 1 4"}},
+        {149, Slots::Filled, false, 1, unexpected("mdlSetInputPortSymbolicDimensions"), {}},
+        {150, Slots::Empty, true, 0, unexpected("mdlSetOutputPortSymbolicDimensions"), {}},
+        {150, Slots::Filled, true, 1, std::nullopt, {"symbolic out 1 4"}},
+        {150, Slots::Filled, false, 1, unexpected("mdlSetOutputPortSymbolicDimensions"), {}},
+    };
+    // Every flag from 90 to 160 that the table does not name is invalid.
+    std::vector<Case> all = cases;
+    for (int flag = 90; flag <= 160; ++flag) {
+        const bool named = std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.flag == flag; });
+        if (!named) all.push_back({flag, Slots::Filled, false, 0, invalid, {}});
+    }
+    for (int flag : {0, -1, 2147483647}) all.push_back({flag, Slots::Filled, false, 0, invalid, {}});
+
+    const dravent::CallbackSlots installed = block_->S()->slots;
+    for (const Case& c : all) {
+        block_->S()->slots = installed;
+        block_->S()->aux = {};
+        SetFlags(block_->S(), GetFlags(block_->S()) & ~0x1u);
+        if (c.slots == Slots::Filled) Fill(c.dimensionMode);
+        else if (c.dimensionMode) SetFlags(block_->S(), GetFlags(block_->S()) | 0x1);
+        block_->ClearErrorStatus();
+        gSlotCalls.clear();
+        RecorderBlock::Log().clear();
+        Register(3.5, "rec");
+
+        EXPECT_EQ(dravent::CallFlag(hvxFunction, *block_, c.flag, c.port), std::nullopt) << c.flag;
+        EXPECT_EQ(block_->ErrorStatus(), c.error) << "flag " << c.flag;
+        std::vector<std::string> calls = gSlotCalls;
+        for (const auto& op : RecorderBlock::Log())
+            if (op != "rec deleted") calls.push_back(op);
+        EXPECT_EQ(calls, c.calls) << "flag " << c.flag;
+        DeleteAllBlockObjects();
+    }
+}
+
+TEST_F(FlagTableTest, StubsSetTheirTexts)
+{
+    VarHitStub(block_->S());
+    EXPECT_EQ(block_->ErrorStatus(), "To have a variable sample time, you must define MDL_GET_TIME_OF_NEXT_VAR_HIT "
+                                     "and add a mdlGetTimeOfNextVarHit routine");
+    ZeroCrossingsStub(block_->S());
+    EXPECT_EQ(block_->ErrorStatus(), "To have nonsampled zero crossings, you must define MDL_ZERO_CROSSINGS and have "
+                                     "a mdlZeroCrossings routine");
+}
+
+} // namespace
+} // namespace zelmar_test

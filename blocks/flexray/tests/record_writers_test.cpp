@@ -1,0 +1,266 @@
+// The code-generation record writers: their checks in order, what reaches
+// the code generator and what is left in the record after a failure.
+#include "plugin_fixture.h"
+
+#include "record_writers.h"
+
+#include <cstdint>
+
+namespace zelmar_test {
+namespace {
+
+using Kind = dravent::Record::Kind;
+
+// A compact view of a record for comparisons.
+std::string Describe(const dravent::Record& r)
+{
+    if (r.kind == Kind::Text) return "text " + r.text;
+    std::string out = (r.kind == Kind::Value ? "value " : "param ") + std::to_string(r.code) + " " + r.name + " dt" +
+                      std::to_string(r.dataType) + " " + std::to_string(r.rows) + "x" + std::to_string(r.cols);
+    for (const auto& t : r.texts) out += " '" + t + "'";
+    for (double d : r.numbers) out += " " + std::to_string(static_cast<long long>(d));
+    return out;
+}
+
+class RecordWritersTest : public PluginTest {
+protected:
+    void SetUp() override
+    {
+        PluginTest::SetUp();
+        block_ = &AddBlock(1.0, "ErrorInjection");
+    }
+    std::vector<std::string> Written() const
+    {
+        std::vector<std::string> out;
+        for (const auto& r : block_->Records()) out.push_back(Describe(r));
+        return out;
+    }
+    BlockStructure* S() { return block_->S(); }
+    dravent::HostBlock* block_ = nullptr;
+};
+
+const char* const kNoName = nullptr;
+const void* const kNoValue = nullptr;
+
+TEST_F(RecordWritersTest, NameValuePairChecksInOrder)
+{
+    const std::int32_t data[] = {5, 6};
+    const dravent::ValuePair halfPair{data, nullptr};
+    const dravent::ValuePair noFirst{nullptr, data};
+    struct Case {
+        const char* what;
+        int code;
+        const char* name;
+        const void* value;
+        VgnArgs further;
+        int result;
+        std::optional<std::string> error;
+    };
+    const std::string badCode = "Invalid DVSWRITE_VALUE_type passed to dvsWriteVGNNameValuePair";
+    const std::string badName = "Invalid name passed to dvsWriteVGNNameValuePair";
+    const std::string badShape = "Invalid number of rows or columns passed to dvsWriteVGNNameValuePair";
+    const std::string badValue = "Invalid value (NULL) passed to dvsWriteVGNNameValuePair";
+    const Case cases[] = {
+        {"code 11", 11, "X", data, {}, 0, badCode},
+        {"code -1, empty name", -1, "", data, {}, 0, badCode},
+        {"empty name, no value", 1, "", kNoValue, {}, 0, badName},
+        {"absent name", 6, kNoName, data, {6}, 0, badName},
+        {"negative count", 7, "X", data, {6, -1}, 0, badShape},
+        {"matrix 2x0", 5, "X", data, {0, 2, 0}, 0, badShape},
+        {"matrix 0x3", 8, "X", data, {6, 0, 3}, 0, badShape},
+        {"matrix 0x0 without value", 5, "X", kNoValue, {0, 0, 0}, 1, std::nullopt},
+        {"vector count 0 without value", 7, "X", kNoValue, {6, 0}, 1, std::nullopt},
+        {"value missing", 6, "X", kNoValue, {6}, 0, badValue},
+        {"pair without second part", 9, "X", &halfPair, {6, 2}, 1, std::nullopt},
+        {"pair needing second part", 9, "X", &halfPair, {6 | 0x10000, 2}, 0, badValue},
+        {"pair without first part", 10, "X", &noFirst, {6, 1, 2}, 0, badValue},
+        {"missing further argument", 7, "X", data, {6}, 0,
+         std::string("Invalid arguments passed to dvsWriteVGNNameValuePair")},
+        {"further argument of the wrong kind", 6, "X", data, {2.0}, 0,
+         std::string("Invalid arguments passed to dvsWriteVGNNameValuePair")},
+    };
+    for (const Case& c : cases) {
+        block_->ClearErrorStatus();
+        EXPECT_EQ(dvsWriteVGNNameValuePair(S(), c.code, c.name, c.value, c.further), c.result) << c.what;
+        EXPECT_EQ(block_->ErrorStatus(), c.error) << c.what;
+    }
+}
+
+TEST_F(RecordWritersTest, NameValuePairHandsOnShapeAndDataType)
+{
+    const std::int32_t vec[] = {4, 5, 6};
+    const double number = 2.0;
+    const char* texts[] = {"a", "b"};
+    EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 1, "Name", "PrevTrigInputVal", {}), 1);
+    EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 2, "List", texts, {2}), 1);
+    EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 3, "Number", &number, {0}), 1);
+    EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 7, "Vec", vec, {6, 3}), 1);
+    EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 8, "Mat", vec, {6, 1, 3}), 1);
+    EXPECT_EQ(Written(), (std::vector<std::string>{
+                             "value 1 Name dt0 1x1 'PrevTrigInputVal'",
+                             "value 2 List dt0 2x1 'a' 'b'",
+                             "value 3 Number dt0 1x1 2",
+                             "value 7 Vec dt6 3x1 4 5 6",
+                             "value 8 Mat dt6 1x3 4 5 6",
+                         }));
+}
+
+TEST_F(RecordWritersTest, ParamSettingsRecord)
+{
+    const std::int32_t indexes[] = {3, 9};
+    const std::uint8_t sizes[] = {1, 2};
+    EXPECT_EQ(dvsWriteVGNParamSettings(S(), 3,
+                                       {7, "SignalsIndexes", static_cast<const void*>(indexes), 2, 6,  //
+                                        3, "Gain", 1.5,                                                //
+                                        7, "SignalsDTypeSize", static_cast<const void*>(sizes), 2, 3}),
+              1);
+    EXPECT_EQ(Written(), (std::vector<std::string>{
+                             "text KFcnParamSettings {",
+                             "value 7 SignalsIndexes dt6 2x1 3 9",
+                             "value 3 Gain dt0 1x1 1",
+                             "value 7 SignalsDTypeSize dt3 2x1 1 2",
+                             "text }",
+                         }));
+}
+
+TEST_F(RecordWritersTest, ParamSettingsWithoutGroupsWritesNothing)
+{
+    for (int n : {0, -1}) EXPECT_EQ(dvsWriteVGNParamSettings(S(), n, {}), 0);
+    EXPECT_TRUE(Written().empty());
+    EXPECT_EQ(block_->ErrorStatus(), std::nullopt);
+}
+
+TEST_F(RecordWritersTest, ParamSettingsBadCodeLeavesTheRecordOpen)
+{
+    const std::int32_t v[] = {1};
+    EXPECT_EQ(dvsWriteVGNParamSettings(S(), 2, {6, "A", static_cast<const void*>(v), 6, 12, "B"}), 0);
+    EXPECT_EQ(block_->ErrorStatus(), "Invalid DVSWRITE_VALUE_type passed to dvsWriteVGNParamSettings");
+    EXPECT_EQ(Written(), (std::vector<std::string>{"text KFcnParamSettings {", "value 6 A dt6 1x1 1"}));
+}
+
+TEST_F(RecordWritersTest, ParamSettingsStopsWhenTheOpeningIsRefused)
+{
+    block_->SetAcceptRecords(false);
+    const std::int32_t v[] = {1};
+    EXPECT_EQ(dvsWriteVGNParamSettings(S(), 1, {6, "A", static_cast<const void*>(v), 6}), 0);
+    EXPECT_TRUE(Written().empty());
+}
+
+TEST_F(RecordWritersTest, WorkVectorDefinitions)
+{
+    struct Case {
+        int registered;
+        int result;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {2, 1, std::nullopt},
+        {1, 0,
+         std::string("Error in dvsWriteVGNWorkVect.  The total number of IWorkDefines written to the .vgn file "
+                     "(= 2), should be equal to number of IWork (= 1), registered in mdlInitializeSizes")},
+    };
+    for (const Case& c : cases) {
+        block_ = &AddBlock(2.0, "ErrorInjection");
+        SetNumIWork(S(), c.registered);
+        EXPECT_EQ(dvsWriteVGNWorkVect(S(), "IWork", 2, {"PrevTrigInputVal", 1, "CommitTrigger", 1}), c.result);
+        EXPECT_EQ(block_->ErrorStatus(), c.error);
+        EXPECT_EQ(Written(), (std::vector<std::string>{
+                                 "value 6 NumIWorkDefines dt6 1x1 2",
+                                 "text IWorkDefine {",
+                                 "value 1 Name dt0 1x1 'PrevTrigInputVal'",
+                                 "value 6 Width dt6 1x1 1",
+                                 "value 6 StartIndex dt6 1x1 0",
+                                 "text }",
+                                 "text IWorkDefine {",
+                                 "value 1 Name dt0 1x1 'CommitTrigger'",
+                                 "value 6 Width dt6 1x1 1",
+                                 "value 6 StartIndex dt6 1x1 1",
+                                 "text }",
+                             }));
+    }
+}
+
+TEST_F(RecordWritersTest, WorkVectorNameIsCheckedBeforeTheCount)
+{
+    const std::string badName =
+        "Invalid work vector name (vectName) passed to dvsWriteVGNWorkVect (must be RWork, IWork, or PWork";
+    struct Case {
+        const char* name;
+        int n;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"iwork", 0, badName},
+        {"DWork", 1, badName},
+        {"", 1, badName},
+        {"RWork", 0, "nNames argument to dvsWriteVGNWorkVect must be greater than 0"},
+        {"PWork", -3, "nNames argument to dvsWriteVGNWorkVect must be greater than 0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dvsWriteVGNWorkVect(S(), c.name, c.n, {"A", 1}), 0) << c.name;
+        EXPECT_EQ(block_->ErrorStatus(), c.error) << c.name;
+    }
+    EXPECT_TRUE(Written().empty());
+}
+
+TEST_F(RecordWritersTest, WorkVectorStopsAtARefusedWrite)
+{
+    SetNumRWork(S(), 1);
+    block_->SetAcceptRecords(false);
+    EXPECT_EQ(dvsWriteVGNWorkVect(S(), "RWork", 1, {"A", 1}), 0);
+    EXPECT_EQ(Written(), std::vector<std::string>{"value 6 NumRWorkDefines dt6 1x1 1"});
+}
+
+TEST_F(RecordWritersTest, Parameters)
+{
+    const double v[] = {1, 2};
+    EXPECT_EQ(dvsWriteVGNParameters(S(), 0, {}), 1);
+    EXPECT_EQ(dvsWriteVGNParameters(S(), 2,
+                                    {4, "Gains", "tag1", static_cast<const void*>(v), 2,  //
+                                     7, "Empty", "tag2", static_cast<const void*>(nullptr), 0, 6}),
+              1);
+    EXPECT_EQ(Written(), (std::vector<std::string>{"param 4 Gains dt0 2x1 1 2", "param 7 Empty dt6 0x0"}));
+
+    struct Case {
+        const char* what;
+        VgnArgs groups;
+        std::string error;
+    };
+    const std::string invalid = "Invalid arguments passed to dvsWriteVGNParameters";
+    const Case cases[] = {
+        {"code 6", {6, "A", "t", static_cast<const void*>(v), 6}, "Invalid DVSWRITE_VALUE_type passed to dvsWriteVGNParameters"},
+        {"empty name", {4, "", "t", static_cast<const void*>(v), 2}, invalid},
+        {"no value", {4, "A", "t", static_cast<const void*>(nullptr), 2}, invalid},
+        {"one of rows and columns 0", {5, "A", "t", static_cast<const void*>(v), 2, 0}, invalid},
+        {"negative rows", {8, "A", "t", static_cast<const void*>(v), -1, -1, 6}, invalid},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dvsWriteVGNParameters(S(), 1, c.groups), 0) << c.what;
+        EXPECT_EQ(block_->ErrorStatus(), c.error) << c.what;
+    }
+}
+
+TEST_F(RecordWritersTest, PairWrappers)
+{
+    const std::int16_t re[] = {1, 2}, im[] = {3, 4};
+    EXPECT_EQ(dvsWriteVGNPairVector(S(), "P", re, im, 4, 2), 1);
+    EXPECT_EQ(dvsWriteVGNPairMatrix(S(), "M", re, nullptr, 4, 1, 2), 1);
+    EXPECT_EQ(dvsWriteVGNPairMatrix(S(), "M", re, nullptr, 4 | 0x10000, 1, 2), 0);
+    const auto& records = block_->Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].code, 9);
+    EXPECT_EQ(records[0].numbers, (std::vector<double>{1, 2}));
+    EXPECT_EQ(records[0].secondPart, (std::vector<double>{3, 4}));
+    EXPECT_EQ(records[1].code, 10);
+}
+
+TEST_F(RecordWritersTest, BlockWarningNamesThePath)
+{
+    IssueBlockWarning(S(), "50% done");
+    block_->S()->path = nullptr;
+    IssueBlockWarning(S(), "bare");
+    EXPECT_EQ(quillon::TakeWarnings(), (std::vector<std::string>{"block 'model/block0': 50% done", "bare"}));
+}
+
+} // namespace
+} // namespace zelmar_test

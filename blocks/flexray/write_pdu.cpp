@@ -1,0 +1,7 @@
+#include "block_classes.h"
+#include "placeholder_block.h"
+
+std::unique_ptr<BaseFcn> CreateWritePdu()
+{
+    return std::make_unique<PlaceholderBlock>();
+}

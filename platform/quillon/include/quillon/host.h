@@ -1,0 +1,90 @@
+// The numeric host's own side: what a simulation host (the driver) and the
+// tests use to build arrays, describe the model's blocks to the statement
+// evaluator, call an extension function and read back workspaces.
+#pragma once
+
+#include "quillon/quillon.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+// Thrown by hvxErrMsgTxt; caught by CallEntry around the extension call.
+struct QUILLON_API HostError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+    ~HostError() override;
+};
+
+// What the blockset's script zelmar_get_execsys2 answers for a block.
+struct ExecSystem {
+    std::string error;
+    std::string execSys;
+    std::string sysType;
+};
+
+// A block as the host language sees it.
+struct BlockInfo {
+    std::optional<std::string> maskType;         // nullopt: get_param fails
+    std::string name;                            // get_param(h,'Name')
+    std::optional<ExecSystem> execSystem;        // nullopt: the script fails
+};
+
+// Block table behind get_param, ishandle and zelmar_get_execsys2.
+// Adds or replaces a block (a NaN handle names none).
+QUILLON_API void SetBlock(double handle, const BlockInfo& info);
+// The block vanishes: ishandle gives 0, get_param fails.
+QUILLON_API void RemoveBlock(double handle);
+QUILLON_API void ClearBlocks();
+
+// Makes every call of the host-language function `name` (get_param, ishandle,
+// zelmar_get_execsys2) fail, as a broken host would; false restores it.
+// Other names are ignored.
+QUILLON_API void SetFunctionFails(const std::string& name, bool fails);
+
+// Array builders; the caller owns the result (dqvDestroyArray).
+// A 1xN character array; the empty text gives a 0x0 one.
+QUILLON_API dqvArray* CreateString(const std::string& text);
+QUILLON_API dqvArray* CreateLogicalScalar(bool value);
+QUILLON_API dqvArray* CreateComplexScalar(double re, double im);
+// A 1x1 structure with the given field names, every field without value.
+QUILLON_API dqvArray* CreateStruct(const std::vector<std::string>& fields);
+// A 0x0 structure: no elements, null data.
+QUILLON_API dqvArray* CreateEmptyStruct();
+// Sets a field of element 0; the structure takes ownership of `value`.
+QUILLON_API void SetField(dqvArray* structure, const std::string& field, dqvArray* value);
+// A deep copy; null for null.
+QUILLON_API dqvArray* CopyArray(const dqvArray* array);
+
+// Workspace access for the host and tests; the value stays the host's.
+QUILLON_API const dqvArray* PeekVariable(const std::string& workspace, const std::string& name);
+// Whether `name` is declared global in the caller workspace.
+QUILLON_API bool IsGlobalVisibleInCaller(const std::string& name);
+// Empties the global, caller and base workspaces.
+QUILLON_API void ClearWorkspaces();
+
+// Why the last hvxEvalString failed; empty after a success.
+QUILLON_API std::string LastEvalError();
+
+// Warnings issued through hvxWarnMsgTxt since the last call, oldest first.
+QUILLON_API std::vector<std::string> TakeWarnings();
+
+// Counts of host-memory blocks and temporaries not yet reclaimed (tests).
+QUILLON_API std::size_t OutstandingHostMemory();
+
+// Reclaims what CallEntry reclaims after a call; for tests that call
+// extension code directly.
+QUILLON_API void ReclaimCallMemory();
+
+// Entry of an extension function, as the host calls it.
+using EntryFunction = void (*)(int nlhs, dqvArray* plhs[], int nrhs, const dqvArray* prhs[]);
+
+// Calls `entry` as the host does: an hvxErrMsgTxt inside it ends the call and
+// its text is returned; then all dqvCalloc memory and every value handed out
+// by hvxGetVariable during the call is reclaimed. nullopt when no error.
+QUILLON_API std::optional<std::string> CallEntry(EntryFunction entry, int nlhs, dqvArray* plhs[],
+                                                  int nrhs, const dqvArray* prhs[]);
+
+} // namespace quillon
