@@ -93,14 +93,14 @@ void RegisterSizes(int nlhs, dqvArray* plhs[], int nrhs, const dqvArray* prhs[])
     if (nlhs > 1) RaiseArgumentError("%s called with too many left hand arguments");
 
     constexpr const char* kFlagText = "The 4th right hand argument, FLAG, passed to %s must be an integer";
-    const dqvArray* flag = prhs[3];
+    const dqvArray* flag = prhs ? prhs[3] : nullptr;
     if (!flag || Rows(flag) * dqvGetN(flag) != 1 || !dqvIsNumeric(flag) || dqvIsComplex(flag))
         RaiseArgumentError(kFlagText);
     const double flagValue = dqvGetScalar(flag);
     if (!IsInt32(flagValue)) RaiseArgumentError(kFlagText);
     if (static_cast<std::int32_t>(flagValue) != 0) RaiseArgumentError("Invalid flag passed to %s");
 
-    BlockStructure* S = HostStructureFrom(prhs[1]);
+    BlockStructure* S = HostStructureFrom(prhs ? prhs[1] : nullptr);
     if (S) {
         const char* name = GetStructureName(S) ? GetStructureName(S) : "";
         if (std::strcmp(name, kKFunctionName) != 0) {
