@@ -73,6 +73,7 @@ void SizePduSignalsBlock(BlockStructure* S, BaseFcn& block, const PduSignalsKind
         SetInputPortDirectFeedthrough(S, 0, 1);
     }
 
+    // A mask without data declares no signal ports.
     if (!HasMaskData(S)) {
         signalPorts.setCount(S, 0);
         return;
@@ -91,31 +92,36 @@ void SizePduSignalsBlock(BlockStructure* S, BaseFcn& block, const PduSignalsKind
         // Sizes only: no data-type, offset or byte-order field is read.
         for (std::uint32_t i = 0; i < n; ++i) signalPorts.setDataType(S, static_cast<int>(i), kDouble);
     } else {
+        // A list of other than n entries: the kind's message with the list's
+        // text, n and the label.
+        auto countMatches = [&](std::size_t count, const char* message, const std::string& text) {
+            if (count == n) return true;
+            ReportBlockErrorFormat(S, buffer, message, text.c_str(), static_cast<int>(n), pduLabel.c_str());
+            return false;
+        };
+
         std::string typesText;
         if (!ReadMaskField(S, "SignalsDTypes", typesText, buffer)) return;
         std::vector<std::int32_t> types;
         std::string error;
         DataTypeListFromNames(typesText, types, error);
-        if (!error.empty()) return ReportBlockError(S, buffer, error);
-        if (types.size() != n)
-            return ReportBlockErrorFormat(S, buffer, kind.dataTypeCountMessage, typesText.c_str(),
-                                          static_cast<int>(n), pduLabel.c_str());
+        if (!error.empty()) {
+            ReportBlockError(S, buffer, error);
+            return;
+        }
+        if (!countMatches(types.size(), kind.dataTypeCountMessage, typesText)) return;
         for (std::uint32_t i = 0; i < n; ++i) signalPorts.setDataType(S, static_cast<int>(i), types[i]);
 
         std::string offsetsText;
         std::vector<std::uint32_t> offsets;
         if (!ReadUint32ListField(S, "SignalsOffsets", offsetsText, offsets, buffer)) return;
-        if (offsets.size() != n)
-            return ReportBlockErrorFormat(S, buffer, kind.offsetCountMessage, offsetsText.c_str(),
-                                          static_cast<int>(n), pduLabel.c_str());
+        if (!countMatches(offsets.size(), kind.offsetCountMessage, offsetsText)) return;
         signals.signalOffsets = std::move(offsets);
 
         std::string byteOrdersText;
         std::vector<std::uint32_t> byteOrders;
         if (!ReadUint32ListField(S, "SignalsEndianess", byteOrdersText, byteOrders, buffer)) return;
-        if (byteOrders.size() != n)
-            return ReportBlockErrorFormat(S, buffer, kind.byteOrderCountMessage, byteOrdersText.c_str(),
-                                          static_cast<int>(n), pduLabel.c_str());
+        if (!countMatches(byteOrders.size(), kind.byteOrderCountMessage, byteOrdersText)) return;
         signals.signalByteOrders = std::move(byteOrders);
 
         signals.signalElementSizes.clear();

@@ -2,8 +2,6 @@
 #include "model_report.h"
 #include "plugin_fixture.h"
 
-#include "dravent/block_structure.h"
-
 #include <string>
 
 namespace zelmar_test {
