@@ -5,10 +5,8 @@
 #include "block_classes.h"
 #include "block_shapes.h"
 #include "dravent/block_structure.h"
-#include "field_steps.h"
 #include "mask_values.h"
 #include "record_writers.h"
-#include "signal_settings.h"
 
 #include <cstdint>
 #include <string>
@@ -21,7 +19,7 @@ struct RecordFields {
     std::string maskType, configValid, frameLabel, frameIndex, actionToPerform, disableFrameMethod,
         numberOfSignals, signalsIndexes, frameTiming, qplInitFile, qplFile, deviceIndex;
 };
-constexpr FieldEntry<RecordFields> kRecordFields[] = {
+constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
     {"MaskType", &RecordFields::maskType},
     {"ConfigValid", &RecordFields::configValid},
     {"FrameLabel", &RecordFields::frameLabel},
@@ -91,7 +89,7 @@ public:
     void WriteVgnParameters(BlockStructure* S) override
     {
         RecordFields f;
-        if (!ReadFieldTable(S, kRecordFields, f, vgnMessage)) return;
+        if (!ReadMaskFields(S, kRecordFields, f, vgnMessage)) return;
         const std::string frameTiming = RecordFrameTiming(f.frameTiming);
         if (!WriteParamRecord(S, vgnMessage, kRecord,
                               {f.maskType, f.configValid, f.deviceIndex, f.frameLabel, f.frameIndex, f.actionToPerform,
@@ -103,10 +101,7 @@ public:
 
         // At most numberOfSignals indexes go out, and never more than were
         // converted; the result is not tested, nothing follows.
-        dvsWriteVGNParamSettings(S, 1,
-                                 {DVSWRITE_DTYPE_VECTOR, "SignalsIndexes",
-                                  static_cast<const void*>(signalIndexes.data()),
-                                  SettingsElementCount(numberOfSignals, signalIndexes), kInt32});
+        WriteSignalIndexSettings(S, numberOfSignals, signalIndexes);
     }
 
 private:

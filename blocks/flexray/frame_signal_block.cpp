@@ -1,7 +1,6 @@
 #include "frame_signal_block.h"
 
 #include "mask_values.h"
-#include "record_writers.h"
 
 #include <algorithm>
 #include <limits>
@@ -45,25 +44,8 @@ bool ReadSignalDataTypes(BlockStructure* S, std::string& text, std::vector<std::
 bool ReadSignalIndexes(BlockStructure* S, std::vector<std::uint32_t>& indexes, MessageBuffer& buffer)
 {
     std::string text;
-    if (!ReadMaskField(S, "SignalsIndexes", text, buffer)) return false;
     std::vector<std::uint32_t> converted;
-    std::string error;
-    ToUint32Vector(text, converted, error);
-    if (!error.empty()) {
-        ReportBlockError(S, buffer, error);
-        return false;
-    }
+    if (!ReadUint32ListField(S, "SignalsIndexes", text, converted, buffer)) return false;
     indexes = std::move(converted);
     return true;
-}
-
-int WriteSignalIndexSettings(BlockStructure* S, std::uint32_t numberOfSignals,
-                             const std::vector<std::uint32_t>& indexes)
-{
-    const std::size_t count = std::min<std::size_t>(
-        {numberOfSignals, indexes.size(), static_cast<std::size_t>(std::numeric_limits<int>::max())});
-    return dvsWriteVGNParamSettings(S, 1,
-                                    {static_cast<int>(DVSWRITE_DTYPE_VECTOR), "SignalsIndexes",
-                                     static_cast<const void*>(indexes.data()), static_cast<int>(count),
-                                     static_cast<int>(kInt32)});
 }

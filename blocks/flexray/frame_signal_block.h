@@ -38,9 +38,3 @@ bool ReadSignalDataTypes(BlockStructure* S, std::string& text, std::vector<std::
 // Reads and converts "SignalsIndexes"; `indexes` takes the new vector only
 // on success. False after an error reported in `buffer`.
 bool ReadSignalIndexes(BlockStructure* S, std::vector<std::uint32_t>& indexes, MessageBuffer& buffer);
-
-// The "KFcnParamSettings {" record with "SignalsIndexes": the first
-// `numberOfSignals` indexes as int32. A shorter vector goes out with its own
-// length, so nothing past its end is read. Returns the writer's result.
-int WriteSignalIndexSettings(BlockStructure* S, std::uint32_t numberOfSignals,
-                             const std::vector<std::uint32_t>& indexes);

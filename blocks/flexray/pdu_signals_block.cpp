@@ -1,11 +1,10 @@
 #include "pdu_signals_block.h"
 
 #include "dravent/block_structure.h"
-#include "field_steps.h"
+#include "block_shapes.h"
 #include "mask_values.h"
 #include "pdu_port.h"
 #include "record_writers.h"
-#include "signal_settings.h"
 
 #include <string>
 
@@ -15,7 +14,7 @@ namespace {
 struct RecordFields {
     std::string maskType, configValid, pduLabel, numberOfSignals, qplInitFile, qplFile;
 };
-constexpr FieldEntry<RecordFields> kRecordFields[] = {
+constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
     {"MaskType", &RecordFields::maskType},
     {"ConfigValid", &RecordFields::configValid},
     {"PduLabel", &RecordFields::pduLabel},
@@ -141,7 +140,7 @@ void SizePduSignalsBlock(BlockStructure* S, BaseFcn& block, const PduSignalsKind
 void WritePduSignalsParameters(BlockStructure* S, const PduSignals& signals, MessageBuffer& buffer)
 {
     RecordFields f;
-    if (!ReadFieldTable(S, kRecordFields, f, buffer)) return;
+    if (!ReadMaskFields(S, kRecordFields, f, buffer)) return;
     if (!WriteParamRecord(S, buffer, kRecord,
                           {f.maskType, f.configValid, f.pduLabel, f.numberOfSignals, f.qplInitFile, f.qplFile}))
         return;

@@ -3,7 +3,6 @@
 #include "block_classes.h"
 #include "block_shapes.h"
 #include "dravent/block_structure.h"
-#include "mask_field_table.h"
 #include "mask_values.h"
 
 #include <string>

@@ -5,22 +5,31 @@
 #include "block_classes.h"
 #include "dravent/block_structure.h"
 #include "frame_signal_block.h"
-#include "mask_field_list.h"
 #include "mask_values.h"
 
-#include <array>
 #include <string>
 
 namespace {
 
 // Mask fields of the record, in reading order.
-enum RecordField : std::size_t {
-    kMaskType, kConfigValid, kFrameLabel, kFrameIndex, kAccessLevel, kNumberOfSignals, kSignalsIndexes,
-    kSignalsDTypes, kEnableUSO, kEnableVSO, kQPLInitFile, kQPLFile, kDeviceIndex, kRecordFieldCount
+struct RecordFields {
+    std::string maskType, configValid, frameLabel, frameIndex, accessLevel, numberOfSignals, signalsIndexes,
+        signalsDTypes, enableUSO, enableVSO, qplInitFile, qplFile, deviceIndex;
 };
-constexpr std::array<const char*, kRecordFieldCount> kRecordFields = {
-    "MaskType", "ConfigValid", "FrameLabel", "FrameIndex", "AccessLevel", "NumberOfSignals", "SignalsIndexes",
-    "SignalsDTypes", "EnableUSO", "EnableVSO", "QPLInitFile", "QPLFile", "DeviceIndex",
+constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
+    {"MaskType", &RecordFields::maskType},
+    {"ConfigValid", &RecordFields::configValid},
+    {"FrameLabel", &RecordFields::frameLabel},
+    {"FrameIndex", &RecordFields::frameIndex},
+    {"AccessLevel", &RecordFields::accessLevel},
+    {"NumberOfSignals", &RecordFields::numberOfSignals},
+    {"SignalsIndexes", &RecordFields::signalsIndexes},
+    {"SignalsDTypes", &RecordFields::signalsDTypes},
+    {"EnableUSO", &RecordFields::enableUSO},
+    {"EnableVSO", &RecordFields::enableVSO},
+    {"QPLInitFile", &RecordFields::qplInitFile},
+    {"QPLFile", &RecordFields::qplFile},
+    {"DeviceIndex", &RecordFields::deviceIndex},
 };
 
 // Filled in the order of its lines: MaskType, DeviceIndex, ConfigValid, ...
@@ -116,13 +125,13 @@ void ReadFrameSig::InitializeSizes(BlockStructure* S)
 
 void ReadFrameSig::WriteVgnParameters(BlockStructure* S)
 {
-    std::array<std::string, kRecordFieldCount> v;
-    if (!ReadMaskFields(S, kRecordFields, v, vgnMessage)) return;
+    RecordFields f;
+    if (!ReadMaskFields(S, kRecordFields, f, vgnMessage)) return;
     const int written = WriteParamRecord(
         S, vgnMessage, kRecordTemplate,
-        {v[kMaskType], v[kDeviceIndex], v[kConfigValid], v[kFrameLabel], v[kFrameIndex], v[kAccessLevel],
-         v[kNumberOfSignals], v[kSignalsIndexes], v[kSignalsDTypes], v[kEnableUSO], v[kEnableVSO], v[kQPLInitFile],
-         v[kQPLFile]});
+        {f.maskType, f.deviceIndex, f.configValid, f.frameLabel, f.frameIndex, f.accessLevel,
+         f.numberOfSignals, f.signalsIndexes, f.signalsDTypes, f.enableUSO, f.enableVSO, f.qplInitFile,
+         f.qplFile});
     if (!written) return;
     WriteSignalIndexSettings(S, numberOfSignals, signalIndexes);
 }

@@ -4,7 +4,6 @@
 #include "block_classes.h"
 #include "block_shapes.h"
 #include "dravent/block_structure.h"
-#include "field_steps.h"
 #include "mask_values.h"
 #include "pdu_port.h"
 
@@ -18,7 +17,7 @@ struct RecordFields {
     std::string maskType, configValid, pduLabel, pduIndex, pduLength, qplInitFile, qplFile, deviceIndex, enableUso,
         enableUpdtBit, signalIndex;
 };
-constexpr FieldEntry<RecordFields> kRecordFields[] = {
+constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
     {"MaskType", &RecordFields::maskType},
     {"ConfigValid", &RecordFields::configValid},
     {"PduLabel", &RecordFields::pduLabel},
@@ -88,7 +87,7 @@ public:
     void WriteVgnParameters(BlockStructure* S) override
     {
         RecordFields f;
-        if (!ReadFieldTable(S, kRecordFields, f, vgnMessage)) return;
+        if (!ReadMaskFields(S, kRecordFields, f, vgnMessage)) return;
         WriteParamRecord(S, vgnMessage, kRecord,
                          {f.maskType, f.configValid, f.deviceIndex, f.pduLabel, f.pduIndex, f.pduLength, f.enableUso,
                           f.enableUpdtBit, f.signalIndex, f.qplInitFile, f.qplFile});

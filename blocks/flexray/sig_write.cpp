@@ -4,19 +4,32 @@
 // follows the system type and "UseCoded".
 #include "block_classes.h"
 #include "dravent/block_structure.h"
-#include "mask_field_list.h"
+#include "block_shapes.h"
 #include "mask_values.h"
 #include "signal_block.h"
 
-#include <array>
 #include <string>
 
 namespace {
 
-// Mask fields of the record, in reading order; each fills the next "%s".
-constexpr std::array<const char*, 12> kRecordFields = {
-    "MaskType", "ConfigValid", "SignalName", "SignalIndex", "DataType", "UseCoded",
-    "EnableTSO", "EnableVPort", "SignalGroupIndex", "SignalGroupLabel", "QPLInitFile", "QPLFile",
+// Mask fields of the record, in reading order.
+struct RecordFields {
+    std::string maskType, configValid, signalName, signalIndex, dataType, useCoded, enableTSO, enableVPort,
+        signalGroupIndex, signalGroupLabel, qplInitFile, qplFile;
+};
+constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
+    {"MaskType", &RecordFields::maskType},
+    {"ConfigValid", &RecordFields::configValid},
+    {"SignalName", &RecordFields::signalName},
+    {"SignalIndex", &RecordFields::signalIndex},
+    {"DataType", &RecordFields::dataType},
+    {"UseCoded", &RecordFields::useCoded},
+    {"EnableTSO", &RecordFields::enableTSO},
+    {"EnableVPort", &RecordFields::enableVPort},
+    {"SignalGroupIndex", &RecordFields::signalGroupIndex},
+    {"SignalGroupLabel", &RecordFields::signalGroupLabel},
+    {"QPLInitFile", &RecordFields::qplInitFile},
+    {"QPLFile", &RecordFields::qplFile},
 };
 
 // The "EnableVPort" line begins with two TAB characters.
@@ -69,7 +82,9 @@ void SigWrite::InitializeSizes(BlockStructure* S)
 
 void SigWrite::WriteVgnParameters(BlockStructure* S)
 {
-    WriteRecordOfFields(S, vgnMessage, kRecordTemplate, kRecordFields);
+    RecordFields f;
+    if (!ReadMaskFields(S, kRecordFields, f, vgnMessage)) return;
+    WriteParamRecord(S, vgnMessage, kRecordTemplate, {f.maskType, f.configValid, f.signalName, f.signalIndex, f.dataType, f.useCoded, f.enableTSO, f.enableVPort, f.signalGroupIndex, f.signalGroupLabel, f.qplInitFile, f.qplFile});
 }
 
 } // namespace

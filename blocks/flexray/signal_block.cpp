@@ -6,18 +6,9 @@
 
 #include <string>
 
-namespace {
-
-constexpr std::uint32_t kFlagInheritedSampleTimeClear = 0x1000;
-constexpr std::uint32_t kFlagInheritedSampleTimeSet = 0x800;
-
-} // namespace
-
 void InheritedSampleTimeWithoutOffset(BlockStructure* S)
 {
-    SetSampleTime(S, 0, -1.0);
-    SetOffsetTime(S, 0, 0.0);
-    SetFlags(S, (GetFlags(S) & ~kFlagInheritedSampleTimeClear) | kFlagInheritedSampleTimeSet);
+    SetInheritedSampleTime(S, 0.0);
 }
 
 bool SignalPortDataType(BlockStructure* S, bool useCoded, std::int32_t& systemType, MessageBuffer& buffer,

@@ -6,7 +6,6 @@
 #include "block_shapes.h"
 #include "dravent/block_structure.h"
 #include "host_helpers.h"
-#include "mask_field_table.h"
 #include "mask_values.h"
 #include "record_writers.h"
 

@@ -6,23 +6,31 @@
 #include "block_classes.h"
 #include "dravent/block_structure.h"
 #include "frame_signal_block.h"
-#include "mask_field_list.h"
 #include "mask_values.h"
 #include "record_writers.h"
 
-#include <array>
 #include <string>
 
 namespace {
 
 // Mask fields of the record, in reading order.
-enum RecordField : std::size_t {
-    kMaskType, kConfigValid, kFrameLabel, kFrameIndex, kAccessLevel, kNumberOfSignals, kSignalsIndexes,
-    kFrameTiming, kTriggerEdge, kQPLInitFile, kQPLFile, kDeviceIndex, kRecordFieldCount
+struct RecordFields {
+    std::string maskType, configValid, frameLabel, frameIndex, accessLevel, numberOfSignals, signalsIndexes,
+        frameTiming, triggerEdge, qplInitFile, qplFile, deviceIndex;
 };
-constexpr std::array<const char*, kRecordFieldCount> kRecordFields = {
-    "MaskType", "ConfigValid", "FrameLabel", "FrameIndex", "AccessLevel", "NumberOfSignals",
-    "SignalsIndexes", "FrameTiming", "TriggerEdge", "QPLInitFile", "QPLFile", "DeviceIndex",
+constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
+    {"MaskType", &RecordFields::maskType},
+    {"ConfigValid", &RecordFields::configValid},
+    {"FrameLabel", &RecordFields::frameLabel},
+    {"FrameIndex", &RecordFields::frameIndex},
+    {"AccessLevel", &RecordFields::accessLevel},
+    {"NumberOfSignals", &RecordFields::numberOfSignals},
+    {"SignalsIndexes", &RecordFields::signalsIndexes},
+    {"FrameTiming", &RecordFields::frameTiming},
+    {"TriggerEdge", &RecordFields::triggerEdge},
+    {"QPLInitFile", &RecordFields::qplInitFile},
+    {"QPLFile", &RecordFields::qplFile},
+    {"DeviceIndex", &RecordFields::deviceIndex},
 };
 
 // Filled in the order of its lines: MaskType, DeviceIndex, ConfigValid, ...
@@ -118,16 +126,16 @@ void WriteFrameSig::InitializeSizes(BlockStructure* S)
 
 void WriteFrameSig::WriteVgnParameters(BlockStructure* S)
 {
-    std::array<std::string, kRecordFieldCount> v;
-    if (!ReadMaskFields(S, kRecordFields, v, vgnMessage)) return;
+    RecordFields f;
+    if (!ReadMaskFields(S, kRecordFields, f, vgnMessage)) return;
     // A "mixed" frame goes into the record as "event", any other text as entered.
-    if (v[kFrameTiming] == "mixed") v[kFrameTiming] = "event";
+    if (f.frameTiming == "mixed") f.frameTiming = "event";
 
     // Each write follows whatever the one before reported.
     WriteParamRecord(S, vgnMessage, kRecordTemplate,
-                     {v[kMaskType], v[kDeviceIndex], v[kConfigValid], v[kFrameLabel], v[kFrameIndex], v[kAccessLevel],
-                      v[kNumberOfSignals], v[kSignalsIndexes], v[kFrameTiming], v[kTriggerEdge], v[kQPLInitFile],
-                      v[kQPLFile]});
+                     {f.maskType, f.deviceIndex, f.configValid, f.frameLabel, f.frameIndex, f.accessLevel,
+                      f.numberOfSignals, f.signalsIndexes, f.frameTiming, f.triggerEdge, f.qplInitFile,
+                      f.qplFile});
     dvsWriteVGNWorkVect(S, "IWork", 2, {"PrevTrigInputVal", 1, "CommitTrigger", 1});
     WriteSignalIndexSettings(S, numberOfSignals, signalIndexes);
 }

@@ -3,7 +3,6 @@
 #include "block_classes.h"
 #include "block_shapes.h"
 #include "dravent/block_structure.h"
-#include "field_steps.h"
 #include "mask_values.h"
 #include "pdu_port.h"
 
@@ -16,7 +15,7 @@ namespace {
 struct RecordFields {
     std::string maskType, configValid, pduLabel, pduIndex, pduLength, qplInitFile, qplFile, deviceIndex;
 };
-constexpr FieldEntry<RecordFields> kRecordFields[] = {
+constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
     {"MaskType", &RecordFields::maskType},
     {"ConfigValid", &RecordFields::configValid},
     {"PduLabel", &RecordFields::pduLabel},
@@ -72,7 +71,7 @@ public:
     void WriteVgnParameters(BlockStructure* S) override
     {
         RecordFields f;
-        if (!ReadFieldTable(S, kRecordFields, f, vgnMessage)) return;
+        if (!ReadMaskFields(S, kRecordFields, f, vgnMessage)) return;
         WriteParamRecord(S, vgnMessage, kRecord,
                          {f.maskType, f.configValid, f.deviceIndex, f.pduLabel, f.pduIndex, f.pduLength,
                           f.qplInitFile, f.qplFile});
