@@ -86,7 +86,10 @@ void ReportBlockError(BlockStructure* S, MessageBuffer& buffer, std::string_view
 // Formats a message of the class into `buffer` (cut after 1023 characters)
 // and sets it as the block's error.
 void ReportBlockErrorFormat(BlockStructure* S, MessageBuffer& buffer, const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+    // mingw's C++ printf family is its C99 one (with %zu), not the system's.
+    __attribute__((format(gnu_printf, 3, 4)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))
 #endif
     ;

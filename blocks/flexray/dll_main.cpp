@@ -6,6 +6,10 @@
 
 #include <windows.h>
 
+// The hook's reasons are the loader's own codes, passed through unchanged.
+static_assert(kProcessAttach == DLL_PROCESS_ATTACH && kProcessDetach == DLL_PROCESS_DETACH
+              && kThreadAttach == DLL_THREAD_ATTACH && kThreadDetach == DLL_THREAD_DETACH);
+
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
 {
     return LibraryHook(reason) ? TRUE : FALSE;
