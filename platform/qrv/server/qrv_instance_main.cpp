@@ -23,6 +23,13 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#endif
+
 namespace {
 
 namespace asio = boost::asio;
@@ -276,6 +283,11 @@ int run(const Behaviour& behaviour)
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // Messages end their lines with a line feed, as on every platform.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     try {
         return run(parse_options(qrv::cli::utf8_arguments(argc, argv)));
     } catch (const UsageError& e) {
