@@ -58,6 +58,41 @@ TEST(I18nConversion, InvalidSequencesAreDropped)
     EXPECT_EQ(ustring_to_utf8(lone_surrogate), "ab");
 }
 
+// A surrogate without its other half is dropped alone, by the conversion and by the
+// stream buffer alike; the units around it stay. (Boost's UTF-16 decoder on its own
+// would drop the unit after a lone leading surrogate too.)
+TEST(I18nConversion, LoneSurrogatesAreDroppedAlone)
+{
+    const wchar_t lead = static_cast<wchar_t>(0xD83D);
+    const wchar_t trail = static_cast<wchar_t>(0xDE00);
+    const struct {
+        const char* what;
+        std::wstring text;
+        const char* utf8;
+    } cases[] = {
+        {"leading before a letter", {L'a', lead, L'b'}, "ab"},
+        {"two leading", {lead, lead, L'c'}, "c"},
+        {"trailing alone", {L'a', trail, L'b'}, "ab"},
+        {"halves in the wrong order", {trail, lead, L'x'}, "x"},
+        {"leading at the end", {L'a', L'b', lead}, "ab"},
+        {"a pair after a lone half", {lead, lead, trail}, "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (sizeof(wchar_t) != 2 && c.text.back() == trail) {
+            continue;  // in UTF-32 the halves are no pair
+        }
+        EXPECT_EQ(ustring_to_utf8(c.text), c.utf8);
+        std::ostringstream target;
+        {
+            kzq::io::utf8_output_buffer buffer(target.rdbuf());
+            kzq::io::uostream out(&buffer);
+            out << c.text << std::flush;
+        }
+        EXPECT_EQ(target.str(), c.utf8);
+    }
+}
+
 TEST(I18nConversion, AsciiWidensAndRefusesOtherBytes)
 {
     EXPECT_EQ(ascii_to_ustring("--timeout"), L"--timeout");

@@ -1,5 +1,7 @@
 #include "vku/i18n/i18n.hpp"
 
+#include "../common/utf16.hpp"
+
 #include <boost/locale/encoding_utf.hpp>
 
 #include <stdexcept>
@@ -27,7 +29,8 @@ ustring utf8_to_ustring(const std::string& utf8)
 
 std::string ustring_to_utf8(const ustring& text)
 {
-    return boost::locale::conv::utf_to_utf<char>(text, boost::locale::conv::skip);
+    const std::wstring valid = qrv::utf16::without_unpaired_surrogates(text.data(), text.data() + text.size());
+    return boost::locale::conv::utf_to_utf<char>(valid, boost::locale::conv::skip);
 }
 
 }  // namespace vku::i18n

@@ -1,5 +1,7 @@
 #include "kzq/io/uostream.hpp"
 
+#include "../common/utf16.hpp"
+
 #include <boost/locale/encoding_utf.hpp>
 
 namespace kzq::io {
@@ -8,16 +10,6 @@ namespace {
 
 // Text is passed on in pieces of about this many characters even without a flush.
 constexpr std::size_t kPendingLimit = 1024;
-
-bool is_leading_surrogate(wchar_t ch)
-{
-    if constexpr (sizeof(wchar_t) == 2) {
-        return ch >= 0xD800 && ch <= 0xDBFF;
-    } else {
-        (void)ch;
-        return false;
-    }
-}
 
 }  // namespace
 
@@ -52,11 +44,12 @@ int utf8_output_buffer::sync()
 bool utf8_output_buffer::encode_pending()
 {
     std::size_t count = pending_.size();
-    if (count > 0 && is_leading_surrogate(pending_[count - 1])) {
+    if (sizeof(wchar_t) == 2 && count > 0 && qrv::utf16::is_leading_surrogate(pending_[count - 1])) {
         --count;  // its trailing half may still come
     }
     const std::string bytes = boost::locale::conv::utf_to_utf<char>(
-        pending_.data(), pending_.data() + count, boost::locale::conv::skip);
+        qrv::utf16::without_unpaired_surrogates(pending_.data(), pending_.data() + count),
+        boost::locale::conv::skip);
     pending_.erase(0, count);
     const auto size = static_cast<std::streamsize>(bytes.size());
     return target_->sputn(bytes.data(), size) == size;
