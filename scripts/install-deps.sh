@@ -5,6 +5,7 @@ packages=(
   build-essential cmake git python3
   libboost-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev
+  g++-mingw-w64-x86-64-posix wine64 wine
 )
 missing=()
 for p in "${packages[@]}"; do
