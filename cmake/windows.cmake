@@ -60,5 +60,12 @@ if(ZELMAR_TESTS)
               -DPROGRAM=$<TARGET_FILE:${target}>
               -P ${PROJECT_SOURCE_DIR}/cmake/run_gtest_program.cmake
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # A program hung under Wine fails instead of holding the test command.
+    set_tests_properties(${target} PROPERTIES TIMEOUT 600)
   endfunction()
+
+  add_test(NAME WindowsTestRunnerTrustsOnlyACompleteSummary
+    COMMAND ${CMAKE_COMMAND} -DRUNNER=${PROJECT_SOURCE_DIR}/cmake/run_gtest_program.cmake
+            -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/tests/run_gtest_program_test.cmake)
 endif()
