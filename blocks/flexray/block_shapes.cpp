@@ -19,6 +19,13 @@ constexpr std::uint32_t kFlagEndSet = 0x00100000;
 
 } // namespace
 
+void SetInheritedSampleTime(BlockStructure* S, double offset)
+{
+    SetSampleTime(S, 0, -1.0);
+    SetOffsetTime(S, 0, offset);
+    SetFlags(S, (GetFlags(S) & ~kFlagInheritedSampleTimeClear) | kFlagInheritedSampleTimeSet);
+}
+
 void SampleTimeFromParam(BlockStructure* S)
 {
     // A sample time that is no real double with a first element is refused
@@ -30,9 +37,7 @@ void SampleTimeFromParam(BlockStructure* S)
     }
     const double x = *static_cast<const double*>(param->get_pdata());
     if (x == -1.0) {
-        SetSampleTime(S, 0, -1.0);
-        SetOffsetTime(S, 0, 1.0);
-        SetFlags(S, (GetFlags(S) & ~kFlagInheritedSampleTimeClear) | kFlagInheritedSampleTimeSet);
+        SetInheritedSampleTime(S, 1.0);
     } else {
         SetSampleTime(S, 0, x);
         SetOffsetTime(S, 0, 0.0);
@@ -137,6 +142,43 @@ bool ReadMaskField(BlockStructure* S, const char* name, std::string& value, Mess
     return false;
 }
 
+bool ReadUint32Field(BlockStructure* S, const char* name, std::string& text, std::uint32_t& value,
+                     MessageBuffer& buffer)
+{
+    if (!ReadMaskField(S, name, text, buffer)) return false;
+    std::string error;
+    std::uint32_t number = 0;
+    ToUint32(text, number, error);
+    if (!error.empty()) {
+        ReportBlockError(S, buffer, error);
+        return false;
+    }
+    value = number;
+    return true;
+}
+
+bool ReadUint32ListField(BlockStructure* S, const char* name, std::string& text,
+                         std::vector<std::uint32_t>& values, MessageBuffer& buffer)
+{
+    values.clear();
+    if (!ReadMaskField(S, name, text, buffer)) return false;
+    std::string error;
+    ToUint32Vector(text, values, error);
+    if (!error.empty()) {
+        ReportBlockError(S, buffer, error);
+        return false;
+    }
+    return true;
+}
+
+int WriteSignalIndexSettings(BlockStructure* S, std::uint32_t numberOfSignals,
+                             const std::vector<std::uint32_t>& indexes)
+{
+    return dvsWriteVGNParamSettings(S, 1,
+                                    {DVSWRITE_DTYPE_VECTOR, "SignalsIndexes", static_cast<const void*>(indexes.data()),
+                                     SettingsElementCount(numberOfSignals, indexes), kInt32});
+}
+
 int WriteParamRecord(BlockStructure* S, MessageBuffer& buffer, const char* recordTemplate,
                      std::initializer_list<std::string_view> values)
 {
@@ -163,8 +205,9 @@ int WriteParamRecord(BlockStructure* S, MessageBuffer& buffer, const char* recor
 
     if (needed >= sizeof record) {
         ReportBlockErrorFormat(S, buffer,
-                               "Parameter record of %zu characters exceeds the %zu characters of the record buffer",
-                               needed, sizeof record - 1);
+                               "Parameter record of %llu characters exceeds the %llu characters of the record buffer",
+                               static_cast<unsigned long long>(needed),
+                               static_cast<unsigned long long>(sizeof record - 1));
         return 0;
     }
     record[length] = '\0';

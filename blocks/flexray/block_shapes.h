@@ -5,10 +5,14 @@
 
 #include "base_fcn.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct BlockStructure;
 
@@ -24,6 +28,10 @@ inline constexpr std::size_t kRecordBufferSize = 8192;
 inline constexpr std::uint32_t kBlockOptions = 0x00280020;
 inline constexpr std::uint32_t kSignalBlockOptions = 0x00080020;
 inline constexpr std::uint32_t kTriggerPortFlag = 0x20;
+
+// Inherited sample time: -1.0 at index 0 with `offset`, and in the flag
+// word bit 0x1000 cleared, then bit 0x800 set.
+void SetInheritedSampleTime(BlockStructure* S, double offset);
 
 // Sample time and offset of index 0 from dialog parameter 1; -1 (inherited)
 // gets offset 1.0 and the inherited-sample-time flag bits.
@@ -85,6 +93,53 @@ void ReportBlockErrorFormat(BlockStructure* S, MessageBuffer& buffer, const char
 
 // Reads one mask field; a lookup failure is reported in `buffer`.
 bool ReadMaskField(BlockStructure* S, const char* name, std::string& value, MessageBuffer& buffer);
+
+// One mask field of a class's table: its name and the member of the class's
+// value struct that receives its text.
+template <class Values>
+struct MaskFieldEntry {
+    const char* name;
+    std::string Values::*value;
+};
+
+// Reads the fields one at a time in table order. The first lookup failure
+// is reported in `buffer` and ends the reading: the fields after it are not
+// read. Returns whether every field was read.
+template <class Values, std::size_t N>
+bool ReadMaskFields(BlockStructure* S, const MaskFieldEntry<Values> (&fields)[N], Values& values,
+                    MessageBuffer& buffer)
+{
+    for (const MaskFieldEntry<Values>& field : fields)
+        if (!ReadMaskField(S, field.name, values.*field.value, buffer)) return false;
+    return true;
+}
+
+// Reads field `name` into `text` and converts it with ToUint32 into `value`.
+// A lookup or conversion error is reported in `buffer`; `value` is set only
+// on success.
+bool ReadUint32Field(BlockStructure* S, const char* name, std::string& text, std::uint32_t& value,
+                     MessageBuffer& buffer);
+
+// Reads field `name` into `text` and converts it with ToUint32Vector into
+// `values`, which starts empty. Errors as above.
+bool ReadUint32ListField(BlockStructure* S, const char* name, std::string& text,
+                         std::vector<std::uint32_t>& values, MessageBuffer& buffer);
+
+// Element count of a per-signal vector in the parameter settings: the stored
+// signal count, but never more than the vector holds, so a vector left
+// shorter by an earlier sizing goes out with its own length and the writer
+// never reads past its end.
+template <class T>
+int SettingsElementCount(std::uint32_t numberOfSignals, const std::vector<T>& values)
+{
+    const std::size_t count = std::min<std::size_t>(numberOfSignals, values.size());
+    return static_cast<int>(std::min<std::size_t>(count, INT_MAX));
+}
+
+// The "KFcnParamSettings {" record with the block's signal indexes
+// ("SignalsIndexes", int32 vector); returns the writer's result.
+int WriteSignalIndexSettings(BlockStructure* S, std::uint32_t numberOfSignals,
+                             const std::vector<std::uint32_t>& indexes);
 
 // Fills each "%s" of `recordTemplate` with the next of `values`, unchanged,
 // into the 8192-character record buffer and appends it as raw record text.

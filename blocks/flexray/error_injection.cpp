@@ -1,7 +1,118 @@
+// Error-injection block: one boolean trigger input, no output. The record
+// names the frame, the action and the way the frame is disabled; the
+// parameter settings carry the indexes of the frame's signals. The injection
+// itself is the work of the code generated from them.
 #include "block_classes.h"
-#include "placeholder_block.h"
+#include "block_shapes.h"
+#include "dravent/block_structure.h"
+#include "mask_values.h"
+#include "record_writers.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Mask fields of the record, in reading order.
+struct RecordFields {
+    std::string maskType, configValid, frameLabel, frameIndex, actionToPerform, disableFrameMethod,
+        numberOfSignals, signalsIndexes, frameTiming, qplInitFile, qplFile, deviceIndex;
+};
+constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
+    {"MaskType", &RecordFields::maskType},
+    {"ConfigValid", &RecordFields::configValid},
+    {"FrameLabel", &RecordFields::frameLabel},
+    {"FrameIndex", &RecordFields::frameIndex},
+    {"ActionToPerform", &RecordFields::actionToPerform},
+    {"DisableFrameMethod", &RecordFields::disableFrameMethod},
+    {"NumberOfSignals", &RecordFields::numberOfSignals},
+    {"SignalsIndexes", &RecordFields::signalsIndexes},
+    {"FrameTiming", &RecordFields::frameTiming},
+    {"QPLInitFile", &RecordFields::qplInitFile},
+    {"QPLFile", &RecordFields::qplFile},
+    {"DeviceIndex", &RecordFields::deviceIndex},
+};
+
+constexpr const char* kRecord = R"(ZELMARKFunParameters {
+        MaskType              "%s"
+        ConfigValid           %s
+        DeviceIndex           %s
+        FrameLabel            "%s"
+        FrameIndex            %s
+        ActionToPerform       "%s"
+        DisableFrameMethod    "%s"
+        NumberOfSignals       %s
+        SignalsIndexes        "%s"
+        FrameTiming           "%s"
+        QPLInitFile           "%s"
+        QPLFile               "%s"
+      }
+)";
+
+constexpr unsigned kPlaceholders = kNoConfigurationData | kNoTransmitFrame | kEmptyLabel;
+
+// The record's frame timing: "mixed" goes out as "event", any other text as entered.
+std::string RecordFrameTiming(const std::string& frameTiming)
+{
+    return frameTiming == "mixed" ? "event" : frameTiming;
+}
+
+class ErrorInjection final : public BlockClass<ErrorInjection> {
+public:
+    void InitializeSizes(BlockStructure* S) override
+    {
+        if (!CheckParamCount(S, sizesMessage)) return;
+
+        if (!SetInputPortCount(S, 1)) return;
+        SetInputPortWidth(S, 0, 1);
+        SetInputPortFlag(S, 0, kTriggerPortFlag);
+        SetInputPortDirectFeedthrough(S, 0, 1);
+        SetInputPortDataType(S, 0, kBoolean);
+        if (!SetOutputPortCount(S, 0)) return;
+
+        std::string frameLabel;
+        if (!ReadMaskField(S, "FrameLabel", frameLabel, sizesMessage)) return;
+        if (IsPlaceholderLabel(frameLabel, kPlaceholders)) return;
+
+        std::string text;
+        if (!ReadUint32Field(S, "NumberOfSignals", text, numberOfSignals, sizesMessage)) return;
+
+        std::vector<std::uint32_t> indexes;
+        if (!ReadUint32ListField(S, "SignalsIndexes", text, indexes, sizesMessage)) return;
+        signalIndexes = std::move(indexes);  // its length is not compared with the signal count
+
+        FinishSizes(S, *this, {/*iwork*/ 1, /*rwork*/ 0, /*registerCount*/ true, /*setModes*/ true,
+                               /*resetSystemType*/ true});
+    }
+
+    void WriteVgnParameters(BlockStructure* S) override
+    {
+        RecordFields f;
+        if (!ReadMaskFields(S, kRecordFields, f, vgnMessage)) return;
+        const std::string frameTiming = RecordFrameTiming(f.frameTiming);
+        if (!WriteParamRecord(S, vgnMessage, kRecord,
+                              {f.maskType, f.configValid, f.deviceIndex, f.frameLabel, f.frameIndex, f.actionToPerform,
+                               f.disableFrameMethod, f.numberOfSignals, f.signalsIndexes, frameTiming, f.qplInitFile,
+                               f.qplFile}))
+            return;
+
+        if (!dvsWriteVGNWorkVect(S, "IWork", 1, {"PrevTrigInputVal", 1})) return;
+
+        // At most numberOfSignals indexes go out, and never more than were
+        // converted; the result is not tested, nothing follows.
+        WriteSignalIndexSettings(S, numberOfSignals, signalIndexes);
+    }
+
+private:
+    // 0 until a sizing has converted "NumberOfSignals".
+    std::uint32_t numberOfSignals = 0;
+    std::vector<std::uint32_t> signalIndexes;
+};
+
+} // namespace
 
 std::unique_ptr<BaseFcn> CreateErrorInjection()
 {
-    return std::make_unique<PlaceholderBlock>();
+    return std::make_unique<ErrorInjection>();
 }

@@ -1,7 +1,102 @@
+// PDU read block: no input; output 0 carries the PDU as a uint8 vector of
+// "PduLength" bytes, and each of the check boxes "EnableUSO" and
+// "EnableUpdtBit" adds one boolean output.
 #include "block_classes.h"
-#include "placeholder_block.h"
+#include "block_shapes.h"
+#include "dravent/block_structure.h"
+#include "mask_values.h"
+#include "pdu_port.h"
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// Mask fields of the record, in reading order.
+struct RecordFields {
+    std::string maskType, configValid, pduLabel, pduIndex, pduLength, qplInitFile, qplFile, deviceIndex, enableUso,
+        enableUpdtBit, signalIndex;
+};
+constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
+    {"MaskType", &RecordFields::maskType},
+    {"ConfigValid", &RecordFields::configValid},
+    {"PduLabel", &RecordFields::pduLabel},
+    {"PduIndex", &RecordFields::pduIndex},
+    {"PduLength", &RecordFields::pduLength},
+    {"QPLInitFile", &RecordFields::qplInitFile},
+    {"QPLFile", &RecordFields::qplFile},
+    {"DeviceIndex", &RecordFields::deviceIndex},
+    {"EnableUSO", &RecordFields::enableUso},
+    {"EnableUpdtBit", &RecordFields::enableUpdtBit},
+    {"SignalIndex", &RecordFields::signalIndex},
+};
+
+// The value columns differ from line to line; they are the record's format.
+constexpr const char* kRecord = R"(ZELMARKFunParameters {
+        MaskType              "%s"
+        ConfigValid           %s
+        DeviceIndex           %s
+        PduLabel            "%s"
+        PduIndex            %s
+        PduLength           %s
+        EnableUSO            "%s"
+        EnableUpdtBit            "%s"
+        SignalIndex           %s
+        QPLInitFile           "%s"
+        QPLFile               "%s"
+      }
+)";
+
+constexpr unsigned kPlaceholders = kNoConfigurationData | kEmptyLabel;
+
+class ReadPdu final : public BlockClass<ReadPdu> {
+public:
+    void InitializeSizes(BlockStructure* S) override
+    {
+        if (!SetInputPortCount(S, 0)) return;
+        if (!CheckParamCount(S, sizesMessage)) return;
+
+        std::string enableUso, enableUpdtBit;
+        if (!ReadMaskField(S, "EnableUSO", enableUso, sizesMessage)) return;
+        if (!ReadMaskField(S, "EnableUpdtBit", enableUpdtBit, sizesMessage)) return;
+
+        // The PDU port, then one boolean output per check box that is on.
+        const int outputs = 1 + (IsOn(enableUso) ? 1 : 0) + (IsOn(enableUpdtBit) ? 1 : 0);
+        if (!SetOutputPortCount(S, outputs)) return;
+        for (int port = 1; port < outputs; ++port) {
+            SetOutputPortDataType(S, port, kBoolean);
+            SetOutputPortWidth(S, port, 1);
+        }
+
+        std::string text;
+        std::uint32_t pduLength = 0;
+        if (!ReadUint32Field(S, "PduLength", text, pduLength, sizesMessage)) return;
+        SetOutputPortDataType(S, 0, kUint8);
+        SetOutputPortWidth(S, 0, PduPortWidth(pduLength));
+
+        std::string pduLabel;
+        if (!ReadMaskField(S, "PduLabel", pduLabel, sizesMessage)) return;
+        if (IsPlaceholderLabel(pduLabel, kPlaceholders)) return;
+
+        FinishSizes(S, *this, {/*iwork*/ 1, /*rwork*/ 0, /*registerCount*/ true, /*setModes*/ true,
+                               /*resetSystemType*/ true});
+    }
+
+    // The record repeats the mask texts as they stand now; its result is
+    // not tested and nothing follows it.
+    void WriteVgnParameters(BlockStructure* S) override
+    {
+        RecordFields f;
+        if (!ReadMaskFields(S, kRecordFields, f, vgnMessage)) return;
+        WriteParamRecord(S, vgnMessage, kRecord,
+                         {f.maskType, f.configValid, f.deviceIndex, f.pduLabel, f.pduIndex, f.pduLength, f.enableUso,
+                          f.enableUpdtBit, f.signalIndex, f.qplInitFile, f.qplFile});
+    }
+};
+
+} // namespace
 
 std::unique_ptr<BaseFcn> CreateReadPdu()
 {
-    return std::make_unique<PlaceholderBlock>();
+    return std::make_unique<ReadPdu>();
 }
