@@ -31,7 +31,10 @@ run_target() {
   mkdir -p "$build/corpus/$t" "$build/artifacts/$t"
   local dict=()
   [ -f "$root/fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
-  "$build/bin/${t}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # Long enough for mask texts past the record buffer of 8192 characters.
+  local length=4096
+  [ "$t" = block ] && length=12288
+  "$build/bin/${t}_fuzzer" -max_total_time="$seconds" -max_len="$length" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" "${dict[@]}" \
     "$build/corpus/$t" "$root/fuzz/corpus/$t" >"$build/$t.log" 2>&1
 }

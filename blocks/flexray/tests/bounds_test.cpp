@@ -1,6 +1,8 @@
 // Every fixed buffer of the plug-in fed far past its bound: block messages
 // (1023 characters), records (8191), the entry's argument text (255) and the
-// work-vector total message; work-vector widths at the ends of the int range.
+// work-vector total message; counts, lengths and widths at the ends of the
+// int and uint32 ranges; signal vectors at code generation when the signal
+// count is larger than what the last sizing converted.
 #include "plugin_fixture.h"
 
 #include "dravent/block_structure.h"
@@ -36,7 +38,29 @@ std::map<std::string, nlohmann::json> DemoMasks()
     return masks;
 }
 
-class BoundsTest : public PluginTest {};
+using Mask = std::map<std::string, std::string>;
+
+// The demo model's mask of `maskType` with `changes` applied.
+Mask DemoMask(const std::string& maskType, const Mask& changes = {})
+{
+    static const auto masks = DemoMasks();
+    Mask mask;
+    for (const auto& [field, value] : masks.at(maskType).items()) mask[field] = value.get<std::string>();
+    for (const auto& [field, value] : changes) mask[field] = value;
+    return mask;
+}
+
+class BoundsTest : public PluginTest {
+protected:
+    // A host block of `maskType` with the demo mask and `changes`, sized.
+    dravent::HostBlock& Sized(double handle, const std::string& maskType, const Mask& changes = {})
+    {
+        auto& block = AddBlock(handle, maskType, DemoMask(maskType, changes), "kel", 0.01);
+        const auto result = dravent::RegisterSizes(hvxFunction, block);
+        EXPECT_FALSE(result.hostError) << *result.hostError;
+        return block;
+    }
+};
 
 TEST_F(BoundsTest, ExecutionSystemMessagesAreCutAt1023)
 {
@@ -126,6 +150,182 @@ TEST_F(BoundsTest, WorkVectorWidthsPastTheIntRangeAreRefused)
         std::size_t closed = 0;
         for (const auto& r : block.Records()) closed += r.kind == dravent::Record::Kind::Text && r.text == "}";
         EXPECT_EQ(closed, c.definitionsWritten) << c.what;
+    }
+}
+
+// Each message of a class that carries a mask text, with that text far past
+// the message buffer.
+TEST_F(BoundsTest, EveryMessageWithMaskTextIsCutAt1023)
+{
+    const std::string text(kFarPast, 'q');
+    const std::string conversion = "Error converting string " + text + " to uint32.";
+    std::string ones;
+    for (std::size_t i = 0; i < kFarPast / 2; ++i) ones += "1 ";
+    struct Case {
+        const char* maskType;
+        const char* field;
+        std::string value;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"ZELMARSignalRead", "DataType", text, "Unsupported data type found: \"" + text + "\""},
+        {"ZELMARSignalWrite", "DataType", text, "Unsupported data type found: \"" + text + "\""},
+        {"FlexRayReadPDU", "PduLength", text, conversion},
+        {"FlexRayWritePDU", "PduLength", text, conversion},
+        {"FlexRayWritePDU", "PduLength", "4294967295" + text,
+         "PDU length 4294967295 (value read 4294967295" + text + ") is more than the 2147483647 bytes a port can carry"},
+        {"ReadFrameSignals", "NumberOfSignals", text, conversion},
+        {"WriteFrameSignals", "FrameTiming", text,
+         "Invalid frame timing type found (" + text + "). Expected values are 'event' or 'cyclic' or 'mixed'.\n"},
+        {"ErrorInjection", "NumberOfSignals", text, conversion},
+        {"FlexRayPackPDU", "SignalsDTypes", text,
+         "Cannot convert following data type from string to Dravent data type identifier: " + text},
+        {"FlexRayUnpackPDU", "SignalsOffsets", ones,
+         "Error in Unpack PDU block: Mismatch in signal offsets string length: String read: " + ones +
+             ", number of signals: 2, PDU label: BodyPdu_Rx\n"},
+    };
+    double handle = 1.0;
+    for (const Case& c : cases) {
+        const auto& block = Sized(handle++, c.maskType, {{c.field, c.value}});
+        EXPECT_EQ(block.ErrorStatus(), c.message.substr(0, kMessageLimit)) << c.maskType << " " << c.field;
+    }
+}
+
+// Every served class with a record text far past the record buffer: the
+// record is refused with its length and no part of it is written. (What a
+// class writes after a refused record is its own: WriteFrameSig writes its
+// work vector and settings whatever the append returned.)
+TEST_F(BoundsTest, EveryRecordPastTheBufferIsRefusedWhole)
+{
+    const std::string longFile(kFarPast, 'f');
+    std::size_t count = 0;
+    const MaskTypeEntry* table = MaskTypeTable(count);
+    double handle = 1.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!table[i].create) continue;
+        const std::string maskType = table[i].name;
+        auto& plain = Sized(handle++, maskType);
+        ASSERT_FALSE(dravent::CallFlag(hvxFunction, plain, 119));
+        ASSERT_FALSE(plain.ErrorStatus()) << maskType << ": " << *plain.ErrorStatus();
+        ASSERT_FALSE(plain.Records().empty()) << maskType;
+        const std::size_t length = plain.Records()[0].text.size() - DemoMask(maskType).at("QPLFile").size() +
+                                   longFile.size();
+
+        auto& huge = Sized(handle++, maskType, {{"QPLFile", longFile}});
+        ASSERT_FALSE(dravent::CallFlag(hvxFunction, huge, 119));
+        EXPECT_EQ(huge.ErrorStatus(), "Parameter record of " + std::to_string(length) +
+                                          " characters exceeds the 8191 characters of the record buffer")
+            << maskType;
+        for (const auto& r : huge.Records())
+            EXPECT_NE(r.text.rfind("ZELMARKFunParameters", 0), 0u) << maskType;
+    }
+}
+
+// Signal counts and PDU lengths at the ends of the int and uint32 ranges:
+// no signal port count is ever accepted for them (the host takes at most
+// 65536 ports, so an accepted one has wrapped), and a block that sizes
+// without an error has no port narrower than one element.
+TEST_F(BoundsTest, CountsAndLengthsNearTwoToThe32NeverWrap)
+{
+    enum class Side { None, Inputs, Outputs };
+    struct Case {
+        const char* maskType;
+        const char* field;
+        Side signalSide;
+    };
+    const Case cases[] = {
+        {"ReadFrameSignals", "NumberOfSignals", Side::Outputs},
+        {"WriteFrameSignals", "NumberOfSignals", Side::Inputs},
+        {"FlexRayPackPDU", "NumberOfSignals", Side::Inputs},
+        {"FlexRayUnpackPDU", "NumberOfSignals", Side::Outputs},
+        {"ErrorInjection", "NumberOfSignals", Side::None},
+        {"FlexRayReadPDU", "PduLength", Side::None},
+        {"FlexRayWritePDU", "PduLength", Side::None},
+        {"FlexRayPackPDU", "PduLength", Side::None},
+        {"FlexRayUnpackPDU", "PduLength", Side::None},
+    };
+    // A leading minus sign gives what the standard extraction makes of it.
+    const char* const values[] = {"2147483647", "2147483648", "2147483649", "4294967294", "4294967295", "-1"};
+    constexpr int kNeverSet = -7;
+    for (const Case& c : cases) {
+        for (const char* value : values) {
+            const std::string what = std::string(c.maskType) + " " + c.field + " " + value;
+            auto& block = AddBlock(1.0, c.maskType, DemoMask(c.maskType, {{c.field, value}}), "kel", 0.01);
+            BlockStructure* S = block.S();
+            S->sizes[dravent::kSizeInputPorts] = kNeverSet;
+            S->sizes[dravent::kSizeOutputPorts] = kNeverSet;
+            ASSERT_FALSE(dravent::RegisterSizes(hvxFunction, block).hostError) << what;
+            if (c.signalSide == Side::Inputs) {
+                EXPECT_EQ(GetInputPortCount(S), kNeverSet) << what;
+            }
+            if (c.signalSide == Side::Outputs) {
+                EXPECT_EQ(GetOutputPortCount(S), kNeverSet) << what;
+            }
+            if (!block.ErrorStatus()) {
+                for (const auto& port : block.InputPorts()) EXPECT_GE(port.width, 1) << what;
+                for (const auto& port : block.OutputPorts()) EXPECT_GE(port.width, 1) << what;
+            }
+            DeleteAllBlockObjects();
+        }
+    }
+}
+
+// The signal vectors that a block keeps from its last sizing, written at code
+// generation when the signal count is larger than they are: a sizing that
+// stopped after the count was stored, or one in the sizes-only mode. Each
+// vector goes out with at most its own elements, and those are the ones the
+// earlier sizing converted.
+TEST_F(BoundsTest, NoSignalVectorIsReadPastItsEndAtCodeGeneration)
+{
+    struct Case {
+        const char* what;
+        const char* maskType;
+        Mask first;        // the sizing that converts the vectors (or, sizes only, does not)
+        bool firstSizesOnly;
+        Mask second;       // the sizing that stores a larger count and stops
+        std::map<std::string, std::vector<double>> settings;  // what goes out per vector
+    };
+    const Case cases[] = {
+        {"count larger than the indexes", "ErrorInjection", {}, false,
+         {{"NumberOfSignals", "4294967295"}, {"SignalsIndexes", "20 21"}}, {{"SignalsIndexes", {20, 21}}}},
+        {"indexes of an earlier sizing", "ReadFrameSignals",
+         {{"AccessLevel", "Coded"}}, false,
+         {{"AccessLevel", "Coded"}, {"NumberOfSignals", "5"}}, {{"SignalsIndexes", {10, 11, 12}}}},
+        {"indexes of an earlier sizing", "WriteFrameSignals",
+         {{"AccessLevel", "Coded"}}, false,
+         {{"AccessLevel", "Coded"}, {"NumberOfSignals", "7"}}, {{"SignalsIndexes", {20, 21}}}},
+        {"lists of an earlier sizing", "FlexRayPackPDU", {}, false, {{"NumberOfSignals", "6"}},
+         {{"SignalsOffset", {0, 8, 24}}, {"SignalsEndianess", {0, 1, 0}}, {"SignalsDTypeSize", {1, 2, 1}}}},
+        {"lists of an earlier sizing", "FlexRayUnpackPDU", {}, false, {{"NumberOfSignals", "40000"}},
+         {{"SignalsOffset", {0, 16}}, {"SignalsEndianess", {1, 0}}, {"SignalsDTypeSize", {2, 1}}}},
+        {"no lists after a sizes-only sizing", "FlexRayPackPDU", {}, true, {{"NumberOfSignals", "9"}},
+         {{"SignalsOffset", {}}, {"SignalsEndianess", {}}, {"SignalsDTypeSize", {}}}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.maskType) + ", " + c.what;
+        // Two host blocks under one handle: the object, and its vectors, carry over.
+        auto& first = AddBlock(1.0, c.maskType, DemoMask(c.maskType, c.first), "kel", 0.01);
+        if (c.firstSizesOnly) {
+            dravent::HostBlockOptions sizesOnly;
+            sizesOnly.handle = 1.0;
+            sizesOnly.simulationMode = 1;
+            auto fields = DemoMask(c.maskType, c.first);
+            sizesOnly.dialogParams = {MakeMask(fields), dqvCreateDoubleScalar(0.01)};
+            blocks_.push_back(std::make_unique<dravent::HostBlock>(std::move(sizesOnly)));
+        }
+        dravent::HostBlock& sizedFirst = c.firstSizesOnly ? *blocks_.back() : first;
+        ASSERT_FALSE(dravent::RegisterSizes(hvxFunction, sizedFirst).hostError) << what;
+        ASSERT_FALSE(sizedFirst.ErrorStatus()) << what << ": " << *sizedFirst.ErrorStatus();
+
+        auto& second = AddBlock(1.0, c.maskType, DemoMask(c.maskType, c.second), "kel", 0.01);
+        ASSERT_FALSE(dravent::RegisterSizes(hvxFunction, second).hostError) << what;
+        ASSERT_FALSE(dravent::CallFlag(hvxFunction, second, 119)) << what;
+
+        std::map<std::string, std::vector<double>> written;
+        for (const auto& r : second.Records())
+            if (r.kind == dravent::Record::Kind::Value && r.code == 7) written[r.name] = r.numbers;
+        EXPECT_EQ(written, c.settings) << what;
+        DeleteAllBlockObjects();
     }
 }
 
