@@ -270,6 +270,37 @@ TEST_F(BoundsTest, CountsAndLengthsNearTwoToThe32NeverWrap)
     }
 }
 
+// A size registration from the command line declares its ports in host
+// memory, which has no port limit: a signal count beyond what the host can
+// allocate ends the call with the host's out-of-memory error (input a fuzzer
+// found: the stand-in host aborted the process instead).
+TEST_F(BoundsTest, CommandLineCountBeyondHostMemoryEndsTheCall)
+{
+    struct Case {
+        const char* count;
+        std::optional<std::string> hostError;
+    };
+    const Case cases[] = {
+        {"2000000000", "Out of memory: the host cannot allocate 2000000000 blocks of 16 bytes"},
+        {"4294967295", std::nullopt},  // a negative port count, which the structure refuses
+        {"3", std::nullopt},
+    };
+    quillon::SetBlock(0.0, {std::string("FlexRayPackPDU"), "cli", quillon::ExecSystem{"", "fr_kel", "kel"}});
+    for (const Case& c : cases) {
+        dqvArray* inputs[6] = {dqvCreateDoubleMatrix(0, 0, dqvREAL), dqvCreateDoubleMatrix(0, 0, dqvREAL),
+                               dqvCreateDoubleMatrix(0, 0, dqvREAL), dqvCreateDoubleScalar(0.0),
+                               MakeMask(DemoMask("FlexRayPackPDU", {{"NumberOfSignals", c.count}})),
+                               dqvCreateDoubleScalar(0.01)};
+        const dqvArray* prhs[6] = {inputs[0], inputs[1], inputs[2], inputs[3], inputs[4], inputs[5]};
+        dqvArray* plhs[1] = {nullptr};
+        EXPECT_EQ(quillon::CallEntry(hvxFunction, 1, plhs, 6, prhs), c.hostError) << c.count;
+        EXPECT_EQ(plhs[0] != nullptr, !c.hostError) << c.count;
+        dqvDestroyArray(plhs[0]);
+        for (dqvArray* a : inputs) dqvDestroyArray(a);
+        DeleteAllBlockObjects();
+    }
+}
+
 // The signal vectors that a block keeps from its last sizing, written at code
 // generation when the signal count is larger than they are: a sizing that
 // stopped after the count was stored, or one in the sizes-only mode. Each
