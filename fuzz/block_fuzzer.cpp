@@ -12,7 +12,7 @@
 //            registration, n mask without data, t a second block of the same
 //            mask, x explicit steps (sizing and code generation twice),
 //            d the first block is deleted before the second is sized,
-//            p the host refuses more than 3 ports
+//            p the host refuses more than 3 ports (else more than 4096)
 //   then     Field=Value   a text field ("\n", "\t", "\xHH" escapes)
 //            Field#        a field that holds a number, not text
 //            Field!        a field without a value
@@ -126,7 +126,9 @@ json Model(const BlockInput& b)
                   {"registerCount", !Has(b.options, 'c')},
                   {"execSystem", b.execSystem},
                   {"blocks", blocks}};
-    if (Has(b.options, 'p')) model["maxPortCount"] = 3;
+    // The host's limit: 3 with the option, else low enough that a block of
+    // thousands of ports, sized once per round, stays quick to report.
+    model["maxPortCount"] = Has(b.options, 'p') ? 3 : 4096;
     if (Has(b.options, 'x') || Has(b.options, 'd')) {
         json steps = json::array();
         auto step = [&](const char* op, const char* name) { steps.push_back({{"op", op}, {"block", name}}); };
