@@ -56,11 +56,10 @@ void SizePduSignalsBlock(BlockStructure* S, BaseFcn& block, const PduSignalsKind
     if (!CheckParamCount(S, buffer)) return;
 
     if (!pdu.setCount(S, 1)) return;
-    std::string pduLengthText;
-    std::uint32_t pduLength = 0;
-    if (!ReadUint32Field(S, "PduLength", pduLengthText, pduLength, buffer)) return;
+    int width = 0;
+    if (!ReadPduPortWidth(S, width, buffer)) return;
     pdu.setDataType(S, 0, kUint8);
-    pdu.setWidth(S, 0, PduPortWidth(pduLength));
+    pdu.setWidth(S, 0, width);
 
     std::string pduLabel;
     if (!ReadMaskField(S, "PduLabel", pduLabel, buffer)) return;

@@ -68,11 +68,10 @@ public:
             SetOutputPortWidth(S, port, 1);
         }
 
-        std::string text;
-        std::uint32_t pduLength = 0;
-        if (!ReadUint32Field(S, "PduLength", text, pduLength, sizesMessage)) return;
+        int width = 0;
+        if (!ReadPduPortWidth(S, width, sizesMessage)) return;
         SetOutputPortDataType(S, 0, kUint8);
-        SetOutputPortWidth(S, 0, PduPortWidth(pduLength));
+        SetOutputPortWidth(S, 0, width);
 
         std::string pduLabel;
         if (!ReadMaskField(S, "PduLabel", pduLabel, sizesMessage)) return;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -215,6 +216,8 @@ int dvsWriteVGNWorkVect(BlockStructure* S, const char* vectName, int n, VgnArgs 
     if (result != 1) return result;
 
     ArgReader in(elements);
+    // The start index and the total stay within int: widths whose sum leaves
+    // its range are refused rather than summed past it.
     int start = 0;
     for (int i = 0; i < n; ++i) {
         const char* name = nullptr;
@@ -227,7 +230,10 @@ int dvsWriteVGNWorkVect(BlockStructure* S, const char* vectName, int n, VgnArgs 
         if ((result = dvsWriteVGNNameValuePair(S, DVSWRITE_DTYPE_VALUE, "StartIndex", &start, {6})) != 1)
             return result;
         if ((result = WriteVgnRecordText(S, "}")) != 1) return result;
-        start += width;
+        const long long next = static_cast<long long>(start) + width;
+        if (next < std::numeric_limits<int>::min() || next > std::numeric_limits<int>::max())
+            return Fail(S, "Invalid arguments passed to dvsWriteVGNWorkVect");
+        start = static_cast<int>(next);
     }
 
     if (start != registered) {

@@ -52,10 +52,9 @@ public:
         SetInputPortDirectFeedthrough(S, 0, 1);
         SetInputPortDataType(S, 0, kUint8);
 
-        std::string text;
-        std::uint32_t pduLength = 0;
-        if (!ReadUint32Field(S, "PduLength", text, pduLength, sizesMessage)) return;
-        SetInputPortWidth(S, 0, PduPortWidth(pduLength));
+        int width = 0;
+        if (!ReadPduPortWidth(S, width, sizesMessage)) return;
+        SetInputPortWidth(S, 0, width);
 
         std::string pduLabel;
         if (!ReadMaskField(S, "PduLabel", pduLabel, sizesMessage)) return;

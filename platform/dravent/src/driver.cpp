@@ -178,7 +178,7 @@ public:
         for (const auto& b : blocks_) {
             out.emplace_back();
             for (const Record& r : b.host->Records())
-                out.back().push_back(r.kind == Record::Kind::Text ? "text " + ojson(r.text).dump() : TypedRecordLine(r));
+                out.back().push_back(r.kind == Record::Kind::Text ? "text " + Dump(r.text) : TypedRecordLine(r));
         }
         return out;
     }
@@ -255,7 +255,7 @@ std::string Hex(std::uint32_t v)
 std::string Scalar(const ojson& j)
 {
     if (j.is_null()) return "unset";
-    return j.is_string() ? j.get<std::string>() : j.dump();
+    return j.is_string() ? j.get<std::string>() : Dump(j);
 }
 
 std::string Pad(std::string s, std::size_t width)
@@ -273,9 +273,9 @@ std::string Table(const ojson& report, const std::vector<std::vector<std::string
         out += "  " + Pad(label, 14) + value + '\n';
     };
     for (const auto& b : report["blocks"]) {
-        out += "Block " + b["name"].get<std::string>() + "  (handle " + b["handle"].dump() + ")\n";
+        out += "Block " + b["name"].get<std::string>() + "  (handle " + Dump(b["handle"]) + ")\n";
         if (b["error"].is_null()) line("error", "none");
-        else line("error", b["error"].dump() + " (at " + b["errorStep"].get<std::string>() + ")");
+        else line("error", Dump(b["error"]) + " (at " + b["errorStep"].get<std::string>() + ")");
         if (b["sizes"].is_null()) {
             line("sizes", "never registered");
         } else {
@@ -287,16 +287,16 @@ std::string Table(const ojson& report, const std::vector<std::vector<std::string
         if (inputs.empty()) line("inputs", "none");
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             const auto& p = inputs[i];
-            line(i == 0 ? "inputs" : "", "#" + std::to_string(i) + "  width " + p["width"].dump() + ", data type " +
-                                             p["dataType"].dump() + ", feedthrough " +
+            line(i == 0 ? "inputs" : "", "#" + std::to_string(i) + "  width " + Dump(p["width"]) + ", data type " +
+                                             Dump(p["dataType"]) + ", feedthrough " +
                                              (p["directFeedthrough"].get<bool>() ? "yes" : "no") + ", flags " +
                                              Hex(p["flags"].get<std::uint32_t>()));
         }
         const auto& outputs = b["outputs"];
         if (outputs.empty()) line("outputs", "none");
         for (std::size_t i = 0; i < outputs.size(); ++i)
-            line(i == 0 ? "outputs" : "", "#" + std::to_string(i) + "  width " + outputs[i]["width"].dump() +
-                                              ", data type " + outputs[i]["dataType"].dump());
+            line(i == 0 ? "outputs" : "", "#" + std::to_string(i) + "  width " + Dump(outputs[i]["width"]) +
+                                              ", data type " + Dump(outputs[i]["dataType"]));
         line("sample time", Scalar(b["sampleTime"]) + ", offset " + Scalar(b["offsetTime"]));
         line("options", Hex(b["options"].get<std::uint32_t>()));
         line("flags", Hex(b["flags"].get<std::uint32_t>()));
@@ -311,10 +311,10 @@ std::string Table(const ojson& report, const std::vector<std::vector<std::string
     if (report["steps"].empty()) out += "  none\n";
     for (const auto& s : report["steps"])
         out += "  " + Pad(s["op"].get<std::string>(), 13) + Pad(s["block"].get<std::string>(), 20) +
-               (s["error"].is_null() ? std::string("ok") : "error " + s["error"].dump()) + '\n';
+               (s["error"].is_null() ? std::string("ok") : "error " + Dump(s["error"])) + '\n';
     out += "Warnings\n";
     if (report["warnings"].empty()) out += "  none\n";
-    for (const auto& w : report["warnings"]) out += "  " + w.dump() + '\n';
+    for (const auto& w : report["warnings"]) out += "  " + Dump(w) + '\n';
     out += exitCode == 0 ? "Result: no block reported an error\n" : "Result: a block reported an error\n";
     return out;
 }

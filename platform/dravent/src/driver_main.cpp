@@ -2,6 +2,7 @@
 #include "dravent/driver.h"
 
 #include "plugin_library.h"
+#include "report.h"
 
 #include <fstream>
 #include <iostream>
@@ -68,7 +69,7 @@ int DriverMain(int argc, char** argv)
         std::ofstream out(vgnPath, std::ios::binary);
         if (!(out << result.vgn) || !out.flush()) return Fail("cannot write '" + vgnPath + "'");
     }
-    if (json) std::cout << result.report.dump(2) << '\n';
+    if (json) std::cout << Dump(result.report, 2) << '\n';
     else std::cout << result.table;
     std::cout.flush();
     return result.exitCode;

@@ -44,7 +44,7 @@ struct ModelError {
 
 std::string Quote(const std::string& s)
 {
-    return json(s).dump();
+    return json(s).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 // Rejects keys the model format does not know, so that a misspelt key is

@@ -31,12 +31,17 @@ std::string ElementsText(const std::vector<double>& values, int code, int dataTy
     for (double v : values) {
         if (!out.empty()) out += ' ';
         const ojson j = integral ? NumberJson(v) : DoubleJson(v);
-        out += j.is_string() ? j.get<std::string>() : j.dump();
+        out += j.is_string() ? j.get<std::string>() : Dump(j);
     }
     return out;
 }
 
 } // namespace
+
+std::string Dump(const ojson& j, int indent)
+{
+    return j.dump(indent, ' ', false, ojson::error_handler_t::replace);
+}
 
 ojson NumberJson(double v)
 {
@@ -78,10 +83,10 @@ std::string TypedRecordLine(const Record& r)
 {
     std::string line = r.kind == Record::Kind::Parameter ? "@param " : "@value ";
     line += std::to_string(r.code) + ' ' + r.name + ' ';
-    if (r.kind == Record::Kind::Parameter) line += ojson(r.tag).dump() + ' ';
+    if (r.kind == Record::Kind::Parameter) line += Dump(r.tag) + ' ';
     line += std::to_string(r.dataType) + ' ' + std::to_string(r.rows) + 'x' + std::to_string(r.cols) + " =";
     if (IsTextCode(r.code)) {
-        for (const auto& t : r.texts) line += ' ' + ojson(t).dump();
+        for (const auto& t : r.texts) line += ' ' + Dump(t);
         return line;
     }
     const std::string first = ElementsText(r.numbers, r.code, r.dataType);

@@ -15,6 +15,11 @@ nlohmann::ordered_json NumberJson(double v);
 // A double as the report writes it: always with a fraction or exponent.
 nlohmann::ordered_json DoubleJson(double v);
 
+// JSON text of `j`. Bytes that are not UTF-8 (a message that a K-function
+// cut inside a character) are written as U+FFFD instead of making the
+// serialisation throw.
+std::string Dump(const nlohmann::ordered_json& j, int indent = -1);
+
 // A record of the sink as the report lists it.
 nlohmann::ordered_json RecordJson(const Record& r);
 

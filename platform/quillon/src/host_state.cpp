@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace quillon {
 
@@ -161,9 +162,16 @@ void Host::ClearAll()
 
 void* Host::Calloc(std::size_t count, std::size_t size)
 {
-    // Never null: a zero-byte request still yields a distinct block.
-    void* p = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
-    if (!p) std::abort();
+    // Never null: a zero-byte request still yields a distinct block. A
+    // request the host cannot meet, or one beyond what it gives a single
+    // call, ends the call with the host's error, as hvxErrMsgTxt does.
+    const std::size_t n = count == 0 ? 1 : count;
+    const std::size_t bytes = size == 0 ? 1 : size;
+    void* p = n <= kMaxCallocBytes / bytes ? std::calloc(n, bytes) : nullptr;
+    if (!p) {
+        throw HostError("Out of memory: the host cannot allocate " + std::to_string(count) + " blocks of " +
+                        std::to_string(size) + " bytes");
+    }
     callocs_.push_back(p);
     return p;
 }

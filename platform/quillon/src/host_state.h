@@ -73,6 +73,8 @@ public:
     void ClearCaller(int id);
     void ClearAll();
 
+    // Largest single dqvCalloc request the host meets.
+    static constexpr std::size_t kMaxCallocBytes = std::size_t{256} << 20;
     void* Calloc(std::size_t count, std::size_t size);
     void Reclaim();
     std::size_t Outstanding() const { return callocs_.size() + handedOutCount_; }

@@ -8,6 +8,7 @@
 #include <boost/date_time/posix_time/time_parsers.hpp>
 #include <boost/tuple/tuple.hpp>
 
+#include <algorithm>
 #include <locale>
 
 namespace vku::support_info_impl {
@@ -38,6 +39,37 @@ constexpr const char kQrvVersionLabel[] = "QRV Version:                UNKNOWN -
 static_assert(sizeof kInstanceVersionLabel - 1 == 28 && sizeof kQrvVersionLabel - 1 == 28 + 11,
               "report labels are padded to 28 characters");
 
+// Whether each part of a duration that the parse converts to a number (the first three
+// fields, the first six characters of the fourth) is decimal digits after at most one '+'.
+// Boost's conversion to unsigned short multiplies a character before it finds that it is no
+// digit, which overflows an int for a character far enough from the field's end; a value
+// with such a character is malformed anyway, so it is refused before it reaches the parse.
+bool converted_parts_are_digits(const std::string& value)
+{
+    const auto is_separator = [](char ch) { return ch == '-' || ch == ':' || ch == ',' || ch == '.'; };
+    std::size_t field = 0;
+    for (std::size_t begin = 0; begin < value.size() && field < 4;) {
+        if (is_separator(value[begin])) {
+            ++begin;
+            continue;
+        }
+        std::size_t end = begin;
+        while (end < value.size() && !is_separator(value[end])) {
+            ++end;
+        }
+        const std::size_t converted = field == 3 ? std::min<std::size_t>(end - begin, 6) : end - begin;
+        for (std::size_t i = begin; i < begin + converted; ++i) {
+            const bool sign = i == begin && value[i] == '+';
+            if (!sign && (value[i] < '0' || value[i] > '9')) {
+                return false;
+            }
+        }
+        ++field;
+        begin = end;
+    }
+    return true;
+}
+
 // Reads the time-out from "--timeout VALUE"; writes two error lines to err and gives none
 // when the value is missing or malformed. Only the parse itself is guarded.
 timeout_type read_timeout(const argument_list& args, kzq::io::uostream& err)
@@ -54,12 +86,14 @@ timeout_type read_timeout(const argument_list& args, kzq::io::uostream& err)
     }
     const std::string utf8 = i18n::ustring_to_utf8(*value);
     try {
-        return boost::posix_time::duration_from_string(utf8);
+        if (converted_parts_are_digits(utf8)) {
+            return boost::posix_time::duration_from_string(utf8);
+        }
     } catch (...) {
-        err << kMalformedValueStart << kDurationForms << kTimeoutErrorEnd << std::endl;
-        err << kNoTimeout << std::endl;
-        return boost::none;
     }
+    err << kMalformedValueStart << kDurationForms << kTimeoutErrorEnd << std::endl;
+    err << kNoTimeout << std::endl;
+    return boost::none;
 }
 
 // Removes leading and trailing white space in place, as the global locale classifies single

@@ -212,6 +212,11 @@ TEST_F(SupportReport, ParsesDurations)
         {L"5 ", boost::none},
         {L"0:0:0.1234a", boost::none},
         {L"\u0663", boost::none},  // an Arabic-Indic digit
+        // A character other than a digit far from the end of a minutes or seconds field
+        // (inputs a fuzzer found: the parse overflowed an int on them).
+        {L"0:\x04" L"02130-.:467", boost::none},
+        {std::wstring(L"0:0:\0" L"1234567", 12), boost::none},
+        {L"0:\u00e9" L"12345", boost::none},
         {L"", boost::none},
     };
     for (const auto& c : cases) {
