@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks to build and test everything.
+# Installs what a fresh Debian machine lacks to build and test everything;
+# with "base", only what the Linux build and the demo need.
 set -euo pipefail
 packages=(
   build-essential cmake git python3
   libboost-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev
-  g++-mingw-w64-x86-64-posix wine64 wine
 )
+if [ "${1:-all}" != base ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64 wine)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
