@@ -5,10 +5,10 @@ set -euo pipefail
 packages=(
   build-essential cmake git python3
   libboost-dev nlohmann-json3-dev
-  googletest libgtest-dev libgmock-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-all}" != base ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64 wine)
+  packages+=(g++-mingw-w64-x86-64-posix wine64 wine clang-14 libclang-rt-14-dev libfuzzer-14-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the Windows cross-build with its tests run under Wine;
-# last, the demo model's report from Windows must equal the Linux one byte for byte.
+# UndefinedBehaviorSanitizer with the leak checks of the driver and the unloaded plug-in,
+# a short run of every fuzz target, and the Windows cross-build with its tests run under
+# Wine; last, the demo model's report from Windows must equal the Linux one byte for byte.
+# FUZZ_SECONDS sets the time of each fuzz target (default 30).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_ROOT:-$root/build}"
@@ -24,6 +26,15 @@ run_suite() {
 run_suite normal
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite sanitize -DZELMAR_SANITIZE=ON
+
+started=$SECONDS
+echo "=== leak checks"
+BUILD_ROOT="$build" "$root/scripts/run-leak-checks.sh"
+timings+=("leak checks $((SECONDS - started)) s")
+
+started=$SECONDS
+BUILD_ROOT="$build" "$root/scripts/run-fuzz.sh" "${FUZZ_SECONDS:-30}"
+timings+=("fuzz $((SECONDS - started)) s")
 
 # Wine runs headless in a prefix of its own, made here and removed at the end.
 WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/zelmar-wine.XXXXXX")"
