@@ -106,8 +106,9 @@ struct KindCase {
     const char* inputsAtCount;
     const char* outputsAtCount;
     // Size error of "RefusedPortThreeParameters": null when the refused port
-    // count comes before the parameter count.
+    // count comes before the parameter count (the host's error alone).
     const char* refusedWithThreeParameters;
+    const char* refusedPorts;  // "input" or "output": the count the host refuses
     const char* firstMissingField;
     bool workVector;
     const char* realisticRecord;
@@ -132,7 +133,7 @@ const char kThreePassed[] = "2 input args expected, 3 passed";
 const KindCase kKinds[] = {
     {"Config", "ZELMARConfig", "config_cases.json",
      kNone, R"([{"width": 3, "dataType": 7}])", 0, 1, 0.001, 0.0, 0x100000,
-     kNone, kNone, kThreePassed, "PCISlot", false,
+     kNone, kNone, kThreePassed, "output", "PCISlot", false,
      R"(ZELMARKFunParameters {
         MaskType         "ZELMARConfig"
         StartBusComm     "on"
@@ -172,7 +173,7 @@ const KindCase kKinds[] = {
 
     {"CommitFrame", "ZELMARCommitFrame", "commit_frame_cases.json",
      kTrigger, kNone, 1, 0, 0.01, 0.0, 0x100000,
-     kUnsetInput, kNone, nullptr, "ConfigValid", true,
+     kUnsetInput, kNone, nullptr, "input", "ConfigValid", true,
      // Quoted values open in column 22 or 23, bare values begin in column 24.
      R"(ZELMARKFunParameters {
         MaskType     "ZELMARCommitFrame"
@@ -204,7 +205,7 @@ const KindCase kKinds[] = {
     // Inherited sample time: offset 1.0 and flag bit 0x800.
     {"POCStatus", "ZELMARPOCStatus", "poc_status_cases.json",
      kNone, kUint8Output, 0, 0, -1.0, 1.0, 0x100800,
-     kNone, kNone, kThreePassed, "StatusVar", false,
+     kNone, kNone, kThreePassed, "output", "StatusVar", false,
      R"(ZELMARKFunParameters {
         MaskType         "ZELMARPOCStatus"
         DeviceIndex      0
@@ -231,7 +232,7 @@ const KindCase kKinds[] = {
     // The "Realistic" mask has no "CtrlIndex" or "StatusVar".
     {"ReadCycleCount", "ReadCycleCount", "read_cycle_count_cases.json",
      kNone, kUint8Output, 0, 0, 0.005, 0.0, 0x100000,
-     kNone, kUnsetOutput, nullptr, "QPLFile", false,
+     kNone, kUnsetOutput, nullptr, "output", "QPLFile", false,
      R"(ZELMARKFunParameters {
         MaskType         "ReadCycleCount"
         DeviceIndex      2
@@ -252,7 +253,7 @@ const KindCase kKinds[] = {
 
     {"StartStopNetwork", "ZELMARStartStopNetwork", "start_stop_network_cases.json",
      kTrigger, kNone, 1, 1, 0.01, 0.0, 0x100000,
-     kUnsetInput, kNone, nullptr, "TriggerEdge", true,
+     kUnsetInput, kNone, nullptr, "input", "TriggerEdge", true,
      R"(ZELMARKFunParameters {
         MaskType         "ZELMARStartStopNetwork"
         DeviceIndex      1
@@ -358,10 +359,16 @@ TEST_P(ControlBlocksTest, ParameterCountOtherThanTwoStopsTheSizing)
     }
 }
 
-TEST_P(ControlBlocksTest, RefusedPortCountStopsWithoutAMessage)
+// The host's own error for a port count it refuses; the block adds none.
+std::string HostRefusal(const char* block, const char* ports)
+{
+    return std::string("Block '") + block + "' asks for 1 " + ports + " port; this host allows 0 to 0";
+}
+
+TEST_P(ControlBlocksTest, RefusedPortCountStopsWithTheHostsErrorAlone)
 {
     const KindCase& c = GetParam();
-    EXPECT_TRUE(StepError(result_, "RefusedPort", "size").is_null());
+    EXPECT_EQ(StepError(result_, "RefusedPort", "size"), HostRefusal("RefusedPort", c.refusedPorts));
     const json b = ReportBlock(result_, "RefusedPort");
     EXPECT_EQ(b["inputs"], json::parse(kNone));
     EXPECT_EQ(b["outputs"], json::parse(kNone));
@@ -370,9 +377,9 @@ TEST_P(ControlBlocksTest, RefusedPortCountStopsWithoutAMessage)
     EXPECT_EQ(b["options"], kUnfinishedOptions);
 
     // With three parameters: the kinds that count the parameters first report the count.
-    const json error = StepError(result_, "RefusedPortThreeParameters", "size");
-    if (c.refusedWithThreeParameters) EXPECT_EQ(error, c.refusedWithThreeParameters);
-    else EXPECT_TRUE(error.is_null()) << error;
+    EXPECT_EQ(StepError(result_, "RefusedPortThreeParameters", "size"),
+              c.refusedWithThreeParameters ? std::string(c.refusedWithThreeParameters)
+                                           : HostRefusal("RefusedPortThreeParameters", c.refusedPorts));
 }
 
 TEST_P(ControlBlocksTest, RecordsMatchTheFormatByteForByte)

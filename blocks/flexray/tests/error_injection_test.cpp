@@ -144,13 +144,14 @@ TEST_F(ErrorInjectionTest, WritesStopAtTheFirstRefusal)
     EXPECT_EQ(BlockNamed(run_, "No frame index")["records"], ojson::array());
 }
 
-TEST(ErrorInjectionHostTest, RefusedPortCountsStopWithoutMessage)
+TEST(ErrorInjectionHostTest, RefusedPortCountIsTheHostsErrorOnly)
 {
     const auto run = RunPluginModel(LoadModel("error_injection_port_counts.json"));
     ASSERT_EQ(run.exitCode, 1) << run.error;
-    // Sizing only: nothing is declared after the refused input count.
+    // Sizing only: nothing is declared after the refused input count, and the
+    // error is the host's own text.
     const SizingCase cases[] = {
-        {"No ports", nullptr, nullptr, "[]", "[]", false},
+        {"No ports", "Block 'No ports' asks for 1 input port; this host allows 0 to 0", "size", "[]", "[]", false},
         // The parameter count comes first, before any port count.
         {"No ports, three parameters", "2 input args expected, 3 passed", "size", "[]", "[]", false},
     };

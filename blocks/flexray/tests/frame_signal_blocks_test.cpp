@@ -80,9 +80,11 @@ TEST_F(FrameSignalBlocksTest, ReadFrameSigSizing)
         {"Minus one", "", TooManyPorts("4294967295", "-1", "4294967296"), false},
         {"Largest port count and a status output", "", TooManyPorts("2147483647", "2147483647", "2147483648"),
          false},
-        // Counts the host does not accept stop sizing without a message.
-        {"Largest port count refused", "", std::nullopt, false},
-        {"Port count refused", "", std::nullopt, false},
+        // Counts the host does not accept stop sizing with the host's error alone.
+        {"Largest port count refused", "",
+         "Block 'Largest port count refused' asks for 2147483647 output ports; this host allows 0 to 65536", false},
+        {"Port count refused", "", "Block 'Port count refused' asks for 5 output ports; this host allows 0 to 4",
+         false},
     };
     ExpectSizing(result, cases, true, 0);
 
@@ -122,8 +124,10 @@ TEST_F(FrameSignalBlocksTest, WriteFrameSigSizing)
         {"One dialog parameter", "", "2 input args expected, 1 passed", false},
         {"Largest count", "", TooManyPorts("4294967295", "4294967295", "4294967295"), false},
         {"Largest port count and a trigger", "", TooManyPorts("2147483647", "2147483647", "2147483648"), false},
-        {"Largest port count refused", "", std::nullopt, false},
-        {"Port count refused", "", std::nullopt, false},
+        {"Largest port count refused", "",
+         "Block 'Largest port count refused' asks for 2147483647 input ports; this host allows 0 to 65536", false},
+        {"Port count refused", "", "Block 'Port count refused' asks for 2 input ports; this host allows 0 to 1",
+         false},
     };
     ExpectSizing(result, cases, false, 2);
     EXPECT_EQ(BlockNamed(result, "Cyclic")["offsetTime"], 1.0);

@@ -79,9 +79,11 @@ TEST_F(PackPduTest, SizingAndCountMessages)
          kPduOut, true},
         {"Count not a number", "Error converting string three to uint32.", "size", "[]", kPduOut, false},
         // Above the int range the count reaches the host negative, and the
-        // host refuses it: a stop without message.
-        {"Count 2147483648", nullptr, nullptr, "[]", kPduOut, false},
-        {"Count 4294967295", nullptr, nullptr, "[]", kPduOut, false},
+        // host refuses it with its own error; the block adds none.
+        {"Count 2147483648", "Block 'Count 2147483648' asks for -2147483648 input ports; this host allows 0 to 65536",
+         "size", "[]", kPduOut, false},
+        {"Count 4294967295", "Block 'Count 4294967295' asks for -1 input ports; this host allows 0 to 65536", "size",
+         "[]", kPduOut, false},
         // The parameter count is tested before any port is declared.
         {"Three dialog parameters", "2 input args expected, 3 passed", "size", "[]", "[]", false},
         {"No QPL file", "Unable to find variable or field \"QPLFile\" in the k-function parameters", "vgn",
@@ -142,8 +144,11 @@ TEST_F(UnpackPduTest, SizingAndCountMessages)
         {"Offsets and byte orders unchecked", nullptr, nullptr, kPduIn,
          R"([{"width":1,"dataType":6},{"width":1,"dataType":5},{"width":1,"dataType":2}])", true},
         {"Count not a number", "Error converting string three to uint32.", "size", kPduIn, "[]", false},
-        {"Count 2147483648", nullptr, nullptr, kPduIn, "[]", false},
-        {"Count 4294967295", nullptr, nullptr, kPduIn, "[]", false},
+        {"Count 2147483648",
+         "Block 'Count 2147483648' asks for -2147483648 output ports; this host allows 0 to 65536", "size", kPduIn,
+         "[]", false},
+        {"Count 4294967295", "Block 'Count 4294967295' asks for -1 output ports; this host allows 0 to 65536", "size",
+         kPduIn, "[]", false},
         {"Three dialog parameters", "2 input args expected, 3 passed", "size", "[]", "[]", false},
         {"No QPL file", "Unable to find variable or field \"QPLFile\" in the k-function parameters", "vgn", kPduIn,
          kUnpackOutputs, true},
@@ -215,8 +220,8 @@ TEST(PackUnpackPduTest, RecordAndSignalVectors)
         {"Offsets and byte orders unchecked", SettingsText("[200,0,0]", "[7,2,9]", "[4,2,1]")},
         // Stopped at the label before any signal was stored.
         {"Empty label", SettingsText("[]", "[]", "[]")},
-        // The refused count is not stored.
-        {"Count 4294967295", SettingsText("[]", "[]", "[]")},
+        // The host refused the port count: code generation skips the block.
+        {"Count 4294967295", "[]"},
         {"No QPL file", "[]"},
         {"Record refused", "[]"},
     };

@@ -46,8 +46,9 @@ TEST_F(ReadPduTest, OutputsFromCheckBoxesAndLength)
         {"Three dialog parameters", "2 input args expected, 3 passed", "size", "[]", "[]", false},
         {"No signal index", "Unable to find variable or field \"SignalIndex\" in the k-function parameters", "vgn",
          "[]", kPdu8, true},
-        // Three outputs against a host that takes two: a stop without message.
-        {"Output count refused", nullptr, nullptr, "[]", "[]", false},
+        // Three outputs against a host that takes two: the host's error, none of the block's.
+        {"Output count refused", "Block 'Output count refused' asks for 3 output ports; this host allows 0 to 2",
+         "size", "[]", "[]", false},
         {"Record refused", nullptr, nullptr, "[]", kPdu8, true},
     };
     for (const SizingCase& c : cases) ExpectSizing(run_, c, 1);
@@ -151,7 +152,8 @@ TEST_F(WritePduTest, InputFromLengthAndLabel)
         {"No QPL file", "Unable to find variable or field \"QPLFile\" in the k-function parameters", "vgn",
          R"([{"width":8,"dataType":3,"directFeedthrough":true,"flags":32}])", "[]", true},
         // A refused input count ends the sizing before the parameter count is tested.
-        {"Input count refused", nullptr, nullptr, "[]", "[]", false},
+        {"Input count refused", "Block 'Input count refused' asks for 1 input port; this host allows 0 to 0", "size",
+         "[]", "[]", false},
         {"Record refused", nullptr, nullptr, R"([{"width":8,"dataType":3,"directFeedthrough":true,"flags":32}])",
          "[]", true},
     };

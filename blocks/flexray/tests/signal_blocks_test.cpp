@@ -58,7 +58,8 @@ TEST_F(SignalBlocksTest, SignalPortBySystemTypeAndUseCoded)
         {"Read without EnableRSO", "", "", NotFound("EnableRSO"), false},
         {"Read three parameters", "", "1/3", std::nullopt, true},
         {"Read one parameter", "", "1/3", std::nullopt, true},
-        {"Read refused outputs", "", "", std::nullopt, false},
+        {"Read refused outputs", "", "", "Block 'Read refused outputs' asks for 2 output ports; this host allows 0 to 1",
+         false},
         {"Write kel coded", "1/4/ft", "", std::nullopt, true},
         {"Write kel uncoded", "1/3/ft 1/8/ft", "", std::nullopt, true},
         {"Write kel double", "1/-1/- 1/-1/-", "", "Unsupported data type found: \"double\"", false},
@@ -68,7 +69,8 @@ TEST_F(SignalBlocksTest, SignalPortBySystemTypeAndUseCoded)
         {"Write krt coded", "1/7/ft 1/8/ft", "", std::nullopt, true},
         {"Write without EnableVPort", "", "", NotFound("EnableVPort"), false},
         {"Write three parameters", "1/6/ft", "", std::nullopt, true},
-        {"Write refused inputs", "", "", std::nullopt, false},
+        {"Write refused inputs", "", "", "Block 'Write refused inputs' asks for 2 input ports; this host allows 0 to 1",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.block);

@@ -122,6 +122,7 @@ struct HostBlock::Impl {
     std::vector<Record> records;
     std::vector<int> registerCountCalls;
     std::vector<std::pair<int, int>> genericCalls;
+    std::string refusal;   // the host's text for the last refused port count
 
     static Impl& Of(BlockStructure* S) { return *reinterpret_cast<Host*>(S)->owner; }
 
@@ -137,10 +138,23 @@ struct HostBlock::Impl {
         return 0;
     }
 
+    // A refused count is the host's to report: it sets its own block error,
+    // naming the count asked and the range it allows, and returns 0.
+    static bool RefuseCount(BlockStructure* S, int count, const char* kind)
+    {
+        Impl& self = Of(S);
+        if (count >= 0 && count <= self.options.maxPortCount) return false;
+        self.refusal = "Block '" + self.options.path + "' asks for " + std::to_string(count) + ' ' + kind +
+                       (count == 1 ? " port" : " ports") + "; this host allows 0 to " +
+                       std::to_string(self.options.maxPortCount);
+        SetErrorStatus(S, self.refusal.c_str());
+        return true;
+    }
+
     static int SetInputCount(BlockStructure* S, int count)
     {
         Impl& self = Of(S);
-        if (count < 0 || count > self.options.maxPortCount) return 0;
+        if (RefuseCount(S, count, "input")) return 0;
         self.inputs.assign(static_cast<std::size_t>(count), InputPortRecord{-1, -1, 0, 0});
         S->inputPorts = count > 0 ? self.inputs.data() : nullptr;
         S->sizes[kSizeInputPorts] = count;
@@ -150,7 +164,7 @@ struct HostBlock::Impl {
     static int SetOutputCount(BlockStructure* S, int count)
     {
         Impl& self = Of(S);
-        if (count < 0 || count > self.options.maxPortCount) return 0;
+        if (RefuseCount(S, count, "output")) return 0;
         self.outputs.assign(static_cast<std::size_t>(count), OutputPortRecord{-1, -1});
         S->outputPorts = count > 0 ? self.outputs.data() : nullptr;
         S->sizes[kSizeOutputPorts] = count;

@@ -145,6 +145,30 @@ TEST(DriverTest, CleanRunExitsZero)
     EXPECT_EQ(r.report["steps"].size(), 6u);
 }
 
+// A port count the host refuses fails the run: the host reports it, the later
+// phases skip the block, and the healthy block beside it goes through.
+TEST(DriverTest, RefusedPortCountFailsTheRun)
+{
+    const dravent::RunResult r = RunWithTestPlugin(R"({"blocks": [
+        {"name": "Refused", "maxPortCount": 1, "mask": {"MaskType": "Test", "Inputs": "2"}},
+        {"name": "Healthy", "mask": {"MaskType": "Test", "Inputs": "2"}}]})");
+    EXPECT_EQ(r.exitCode, 1);
+    const ojson steps = ojson::parse(R"([
+      {"op": "size", "block": "Refused", "error": "Block 'Refused' asks for 2 input ports; this host allows 0 to 1"},
+      {"op": "size", "block": "Healthy", "error": null},
+      {"op": "sampleTimes", "block": "Healthy", "error": null},
+      {"op": "vgn", "block": "Healthy", "error": null},
+      {"op": "start", "block": "Healthy", "error": null},
+      {"op": "outputs", "block": "Healthy", "error": null},
+      {"op": "terminate", "block": "Healthy", "error": null}
+    ])");
+    EXPECT_EQ(r.report["steps"], steps);
+    EXPECT_EQ(r.report["blocks"][0]["records"], ojson::array());
+    EXPECT_EQ(r.report["blocks"][1]["inputs"].size(), 2u);
+    EXPECT_FALSE(r.report["blocks"][1]["records"].empty());
+    EXPECT_NE(r.table.find("Result: a block reported an error"), std::string::npos);
+}
+
 // The plug-in writes every error into one buffer; each block keeps its own text.
 TEST(DriverTest, ErrorTextsAreCopiedPerBlock)
 {
@@ -274,13 +298,19 @@ TEST(DriverTest, ModelKeys)
              ASSERT_EQ(b[0]["records"].size(), 12u);   // the two texts refused
              for (const auto& rec : b[0]["records"]) EXPECT_FALSE(rec.contains("text"));
          }},
+        // A refused count is the host's own error, at the op that asked for it.
         {"maxPortCount", R"({"maxPortCount": 1, "blocks": [
              {"name": "A", "mask": {"MaskType": "Test", "Inputs": "2"}},
-             {"name": "B", "maxPortCount": 2, "mask": {"MaskType": "Test", "Inputs": "2"}}]})",
+             {"name": "B", "maxPortCount": 2, "mask": {"MaskType": "Test", "Inputs": "2"}},
+             {"name": "C", "mask": {"MaskType": "Test", "Outputs": "-3"}}]})",
          [](const ojson& b) {
-             EXPECT_EQ(b[0]["error"], "port count refused");
+             EXPECT_EQ(b[0]["error"], "Block 'A' asks for 2 input ports; this host allows 0 to 1");
+             EXPECT_EQ(b[0]["errorStep"], "size");
+             EXPECT_EQ(b[0]["inputs"], ojson::array());
              EXPECT_EQ(b[1]["error"], nullptr);
              EXPECT_EQ(b[1]["inputs"].size(), 2u);
+             EXPECT_EQ(b[2]["error"], "Block 'C' asks for -3 output ports; this host allows 0 to 1");
+             EXPECT_EQ(b[2]["errorStep"], "size");
          }},
     };
     for (const auto& c : cases) {

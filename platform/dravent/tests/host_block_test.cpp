@@ -114,24 +114,49 @@ TEST(HostBlockTest, NewPortRecordsStartUnset)
     EXPECT_EQ(GetOutputPortCount(S), 0);
 }
 
-TEST(HostBlockTest, RefusedPortCountsChangeNothing)
+// A refused count changes no port and sets the host's own error, naming the
+// count and the range.
+TEST(HostBlockTest, RefusedPortCountsAreTheHostsError)
 {
     HostBlockOptions o;
     o.maxPortCount = 4;
+    o.path = "model/Pack PDU";
     HostBlock b(std::move(o));
     BlockStructure* S = b.S();
     ASSERT_TRUE(SetInputPortCount(S, 2));
     ASSERT_TRUE(SetOutputPortCount(S, 1));
-    for (int count : {-1, INT_MIN, 5, INT_MAX}) {
-        SCOPED_TRACE(count);
-        EXPECT_FALSE(SetInputPortCount(S, count));
-        EXPECT_FALSE(SetOutputPortCount(S, count));
+    ASSERT_EQ(b.ErrorStatus(), std::nullopt);
+    struct Case {
+        int count;
+        const char* inputError;
+        const char* outputError;
+    };
+    const Case cases[] = {
+        {-1, "Block 'model/Pack PDU' asks for -1 input ports; this host allows 0 to 4",
+         "Block 'model/Pack PDU' asks for -1 output ports; this host allows 0 to 4"},
+        {INT_MIN, "Block 'model/Pack PDU' asks for -2147483648 input ports; this host allows 0 to 4",
+         "Block 'model/Pack PDU' asks for -2147483648 output ports; this host allows 0 to 4"},
+        {5, "Block 'model/Pack PDU' asks for 5 input ports; this host allows 0 to 4",
+         "Block 'model/Pack PDU' asks for 5 output ports; this host allows 0 to 4"},
+        {INT_MAX, "Block 'model/Pack PDU' asks for 2147483647 input ports; this host allows 0 to 4",
+         "Block 'model/Pack PDU' asks for 2147483647 output ports; this host allows 0 to 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        b.ClearErrorStatus();
+        EXPECT_FALSE(SetInputPortCount(S, c.count));
+        EXPECT_EQ(b.ErrorStatus(), c.inputError);
+        EXPECT_FALSE(SetOutputPortCount(S, c.count));
+        EXPECT_EQ(b.ErrorStatus(), c.outputError);
         EXPECT_EQ(GetInputPortCount(S), 2);
         EXPECT_EQ(GetOutputPortCount(S), 1);
         EXPECT_EQ(b.InputPorts().size(), 2u);
         EXPECT_EQ(S->inputPorts, b.InputPorts().data());
     }
+    b.ClearErrorStatus();
     EXPECT_TRUE(SetInputPortCount(S, 4));
+    EXPECT_TRUE(SetOutputPortCount(S, 0));
+    EXPECT_EQ(b.ErrorStatus(), std::nullopt);
     EXPECT_EQ(GetFlags(S), 0u);
 }
 

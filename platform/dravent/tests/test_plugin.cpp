@@ -119,7 +119,8 @@ void mdlInitializeSizes(BlockStructure* S)
     }
     const int inputs = std::atoi(FieldOr(S, "Inputs", "0").c_str());
     const int outputs = std::atoi(FieldOr(S, "Outputs", "0").c_str());
-    if (!SetInputPortCount(S, inputs) || !SetOutputPortCount(S, outputs)) return Fail(S, "port count refused");
+    // A refused count is the host's to report, as in the real plug-in.
+    if (!SetInputPortCount(S, inputs) || !SetOutputPortCount(S, outputs)) return;
     for (int i = 0; i < inputs; ++i) {
         SetInputPortWidth(S, i, std::atoi(FieldOr(S, "Width", "1").c_str()));
         SetInputPortDataType(S, i, 8);

@@ -45,7 +45,7 @@ struct HostBlockOptions {
     bool registerCount = true;                 // offers the further count registration
     bool acceptRecords = true;                 // false: the text writer refuses (returns 0)
     bool hostEntry = true;
-    int maxPortCount = 65536;                  // larger port counts are refused
+    int maxPortCount = 65536;                  // larger (or negative) port counts are refused with a host error
     // Dialog parameters; the block takes ownership.
     std::vector<dqvArray*> dialogParams;
 };
