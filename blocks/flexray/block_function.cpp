@@ -1,6 +1,7 @@
 #include "block_function.h"
 
 #include "block_classes.h"
+#include "block_shapes.h"
 #include "dravent/block_structure.h"
 #include "host_helpers.h"
 #include "quillon/quillon.h"
@@ -360,63 +361,100 @@ namespace {
 
 // Error texts of the two callbacks that report errors of their own; the host
 // reads them after the callback has returned.
-char gSizesError[1024];
-char gSampleTimesError[1024];
+MessageBuffer gSizesError{};
+MessageBuffer gSampleTimesError{};
 
-void ReportCallbackError(BlockStructure* S, char (&buffer)[1024], const std::string& text)
+// The option word of a started block, replacing the whole word.
+constexpr std::uint32_t kStartOptions = 0x00200000;
+
+// Fixed texts for a C++ exception raised while a callback serves a block;
+// they need no memory of their own.
+struct FailureTexts {
+    const char* outOfMemory;
+    const char* other;
+};
+constexpr FailureTexts kSizingFailure{"Out of memory while sizing the block",
+                                      "Internal error while sizing the block"};
+constexpr FailureTexts kSampleTimesFailure{"Out of memory while setting the block's sample times",
+                                           "Internal error while setting the block's sample times"};
+constexpr FailureTexts kStartFailure{"Out of memory while starting the block",
+                                     "Internal error while starting the block"};
+constexpr FailureTexts kOutputsFailure{"Out of memory while computing the block's outputs",
+                                       "Internal error while computing the block's outputs"};
+constexpr FailureTexts kVgnFailure{"Out of memory while writing the block's code-generation records",
+                                   "Internal error while writing the block's code-generation records"};
+
+// Runs a callback's work so that no C++ exception reaches the host, which may
+// be built with another compiler and run-time: an exception becomes the
+// block's error with a fixed text, and the registry keeps every object. The
+// host's own error signal (hvxErrMsgTxt) is no std::exception and passes.
+template <class Work>
+void ServeBlock(BlockStructure* S, const FailureTexts& texts, Work&& work)
 {
-    std::memset(buffer, 0, sizeof buffer);
-    std::memcpy(buffer, text.data(), std::min(text.size(), sizeof buffer - 1));
-    SetErrorStatus(S, buffer);
+    try {
+        work();
+    } catch (const std::bad_alloc&) {
+        SetErrorStatus(S, texts.outOfMemory);
+    } catch (const std::exception&) {
+        SetErrorStatus(S, texts.other);
+    }
 }
 
 } // namespace
 
 void mdlInitializeSizes(BlockStructure* S)
 {
-    SetNumSampleTimes(S, 1);
-    SetNumIWork(S, 0);
-    SetNumRWork(S, 0);
-    SetNumPWork(S, 0);
-    SetNumModes(S, 0);
-    SetNumNonsampledZCs(S, 0);
+    ServeBlock(S, kSizingFailure, [S] {
+        SetNumSampleTimes(S, 1);
+        SetNumIWork(S, 0);
+        SetNumRWork(S, 0);
+        SetNumPWork(S, 0);
+        SetNumModes(S, 0);
+        SetNumNonsampledZCs(S, 0);
 
-    const double handle = GetBlockHandle(S);
-    PurgeRegistry();
-    if (!FindBlockObject(handle)) CreateBlockObject(handle, S);
-    for (int i = 0; i < GetNumDialogParams(S); ++i) SetDialogParamTunable(S, i, false);
+        const double handle = GetBlockHandle(S);
+        PurgeRegistry();
+        if (!FindBlockObject(handle)) CreateBlockObject(handle, S);
+        for (int i = 0; i < GetNumDialogParams(S); ++i) SetDialogParamTunable(S, i, false);
 
-    std::string execSys, error;
-    std::int32_t systemType = kSystemUnknown;
-    GetExecutionSystem(handle, execSys, systemType, error);
-    if (!error.empty()) return ReportCallbackError(S, gSizesError, error);
+        std::string execSys, error;
+        std::int32_t systemType = kSystemUnknown;
+        GetExecutionSystem(handle, execSys, systemType, error);
+        if (!error.empty()) return ReportBlockError(S, gSizesError, error);
 
-    if (BaseFcn* block = FindBlockObject(handle)) block->InitializeSizes(S);
+        if (BaseFcn* block = FindBlockObject(handle)) block->InitializeSizes(S);
+    });
 }
 
 void mdlInitializeSampleTimes(BlockStructure* S)
 {
-    const double handle = GetBlockHandle(S);
-    BaseFcn* block = FindBlockObject(handle);
-    if (!block) return;
-    block->InitializeSampleTimes(S);
+    ServeBlock(S, kSampleTimesFailure, [S] {
+        const double handle = GetBlockHandle(S);
+        BaseFcn* block = FindBlockObject(handle);
+        if (!block) return;
+        block->InitializeSampleTimes(S);
 
-    std::string execSys, error;
-    std::int32_t systemType = kSystemUnknown;
-    GetExecutionSystem(handle, execSys, systemType, error);
-    if (!error.empty()) return ReportCallbackError(S, gSampleTimesError, error);
-    if (systemType == kSystemHost) block->OnHostSystem(S);
+        std::string execSys, error;
+        std::int32_t systemType = kSystemUnknown;
+        GetExecutionSystem(handle, execSys, systemType, error);
+        if (!error.empty()) return ReportBlockError(S, gSampleTimesError, error);
+        if (systemType == kSystemHost) block->OnHostSystem(S);
+    });
 }
 
 void mdlStart(BlockStructure* S)
 {
-    SetOptions(S, 0x200000);
-    if (BaseFcn* block = FindBlockObject(GetBlockHandle(S))) block->Start(S);
+    ServeBlock(S, kStartFailure, [S] {
+        SetOptions(S, kStartOptions);
+        if (BaseFcn* block = FindBlockObject(GetBlockHandle(S))) block->Start(S);
+    });
 }
 
 void mdlOutputs(BlockStructure* S, int tid)
 {
-    if (BaseFcn* block = FindBlockObject(GetBlockHandle(S))) block->Outputs(S, tid);
+    ServeBlock(S, kOutputsFailure, [S, tid] {
+        if (BaseFcn* block = FindBlockObject(GetBlockHandle(S))) block->Outputs(S, tid);
+    });
 }
 
 void mdlTerminate(BlockStructure*)
@@ -426,7 +464,9 @@ void mdlTerminate(BlockStructure*)
 
 void mdlVGN(BlockStructure* S)
 {
-    if (BaseFcn* block = FindBlockObject(GetBlockHandle(S))) block->WriteVgnParameters(S);
+    ServeBlock(S, kVgnFailure, [S] {
+        if (BaseFcn* block = FindBlockObject(GetBlockHandle(S))) block->WriteVgnParameters(S);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -537,10 +577,9 @@ void PurgeRegistry()
 
 void DeleteAllBlockObjects()
 {
+    // Lowest handle first; needs no memory, so unloading cannot fail.
     if (!gBlockRegistry) return;
-    std::vector<double> handles;
-    for (const auto& entry : *gBlockRegistry) handles.push_back(entry.first);
-    for (const double handle : handles) gBlockRegistry->erase(handle);
+    while (!gBlockRegistry->empty()) gBlockRegistry->erase(gBlockRegistry->begin());
 }
 
 BlockRegistry& GetBlockRegistry()

@@ -4,8 +4,11 @@
 #include "plugin_library.h"
 #include "report.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 namespace dravent {
@@ -25,9 +28,12 @@ int Fail(const std::string& message)
     return 2;
 }
 
-} // namespace
+// What the driver is doing, for the message when memory runs out.
+const char* gActivity = "starting";
+// The exit status once the report is out; -1 before.
+int gFinishedStatus = -1;
 
-int DriverMain(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     bool json = false;
     std::string vgnPath;
@@ -35,7 +41,10 @@ int DriverMain(int argc, char** argv)
     std::string modelPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--json") {
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage << '\n';
+            return 0;
+        } else if (arg == "--json") {
             json = true;
         } else if (arg == "--vgn" || arg == "--plugin") {
             if (i + 1 >= argc) return Fail(arg + " needs a value\n" + kUsage);
@@ -50,6 +59,7 @@ int DriverMain(int argc, char** argv)
     }
     if (modelPath.empty()) return Fail(std::string("no model file\n") + kUsage);
 
+    gActivity = "reading the model";
     std::ifstream in(modelPath, std::ios::binary);
     std::ostringstream text;
     if (!in || !(text << in.rdbuf())) return Fail("cannot read model file '" + modelPath + "'");
@@ -62,8 +72,11 @@ int DriverMain(int argc, char** argv)
 
     DriverOptions options;
     options.pluginPath = pluginPath.empty() ? DefaultPluginPath(argc > 0 ? argv[0] : nullptr) : pluginPath;
+    gActivity = "running the model";
     RunResult result = RunModel(model, options);
     if (result.exitCode == 2) return Fail(modelPath + ": " + result.error);
+
+    gActivity = "writing the report";
 
     if (!vgnPath.empty()) {
         std::ofstream out(vgnPath, std::ios::binary);
@@ -72,7 +85,35 @@ int DriverMain(int argc, char** argv)
     if (json) std::cout << Dump(result.report, 2) << '\n';
     else std::cout << result.table;
     std::cout.flush();
+    gFinishedStatus = result.exitCode;
     return result.exitCode;
+}
+
+// Memory running out anywhere in a run ends it at once with one line on
+// stderr and status 2. Nothing is thrown, so nothing unwinds through code
+// that is not ready for it (the JSON library's destructors allocate), and
+// the line is written from fixed texts, which needs no memory. Once the
+// report is out, the run ends with its own status.
+[[noreturn]] void OnOutOfMemory()
+{
+    if (gFinishedStatus >= 0) std::_Exit(gFinishedStatus);
+    std::fputs("dravent-sim: out of memory while ", stderr);
+    std::fputs(gActivity, stderr);
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+} // namespace
+
+int DriverMain(int argc, char** argv)
+{
+    gActivity = "starting";
+    gFinishedStatus = -1;
+    const std::new_handler previous = std::set_new_handler(OnOutOfMemory);
+    const int status = Run(argc, argv);
+    std::set_new_handler(previous);
+    return status;
 }
 
 } // namespace dravent

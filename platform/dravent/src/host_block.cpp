@@ -100,6 +100,20 @@ void CopyValue(Record& r, int code, const void* value)
     }
 }
 
+// An operation of the structure as the plug-in calls it: memory running out
+// inside it ends the call with the host's error, never a C++ run-time
+// exception into the plug-in.
+template <auto Operation>
+struct HostOperation;
+
+template <class R, class... Args, R (*Operation)(Args...)>
+struct HostOperation<Operation> {
+    static R Call(Args... args)
+    {
+        return quillon::ForExtension("the simulation host", [&] { return Operation(args...); });
+    }
+};
+
 } // namespace
 
 struct HostBlock::Impl {
@@ -225,10 +239,10 @@ HostBlock::HostBlock(HostBlockOptions options) : impl_(std::make_unique<Impl>())
 
     m.model.simulationMode = m.options.simulationMode;
     m.model.flags = kModelFlagNoError;
-    m.model.genericFunction = m.options.genericFunction ? &Impl::Generic : nullptr;
-    m.model.writeText = &Impl::WriteText;
-    m.model.writeValue = &Impl::WriteValue;
-    m.model.writeParameter = &Impl::WriteParameter;
+    m.model.genericFunction = m.options.genericFunction ? &HostOperation<&Impl::Generic>::Call : nullptr;
+    m.model.writeText = &HostOperation<&Impl::WriteText>::Call;
+    m.model.writeValue = &HostOperation<&Impl::WriteValue>::Call;
+    m.model.writeParameter = &HostOperation<&Impl::WriteParameter>::Call;
     m.model.writerUserData = &m;
 
     s.name = m.options.structureName.c_str();
@@ -242,9 +256,9 @@ HostBlock::HostBlock(HostBlockOptions options) : impl_(std::make_unique<Impl>())
     s.dialogParamAttributes = m.attributes.empty() ? nullptr : m.attributes.data();
     s.sampleTimes = &m.sampleTime;
     s.offsetTimes = &m.offsetTime;
-    s.setInputPortCount = &Impl::SetInputCount;
-    s.setOutputPortCount = &Impl::SetOutputCount;
-    s.registerCount = m.options.registerCount ? &Impl::RegisterCountCall : nullptr;
+    s.setInputPortCount = &HostOperation<&Impl::SetInputCount>::Call;
+    s.setOutputPortCount = &HostOperation<&Impl::SetOutputCount>::Call;
+    s.registerCount = m.options.registerCount ? &HostOperation<&Impl::RegisterCountCall>::Call : nullptr;
     s.hostEntry = m.options.hostEntry ? static_cast<void*>(&m) : nullptr;
 
     // The reference carries the address as two signed 32-bit halves.

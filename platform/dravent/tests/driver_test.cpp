@@ -555,6 +555,30 @@ TEST(SimTest, UnusableModelsAndArguments)
     EXPECT_NE(none.err.find("no model file"), std::string::npos);
 }
 
+// --help and -h print the usage on stdout; a wrong option prints it on stderr.
+TEST(SimTest, HelpPrintsTheUsage)
+{
+    const std::string usage = "usage: dravent-sim [--json] [--vgn FILE] [--plugin PATH] MODEL.json\n";
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--help"}, 0, usage, ""},
+        {{"-h"}, 0, usage, ""},
+        {{"--json", "--help", "absent.json"}, 0, usage, ""},
+        {{"--hlep"}, 2, "", "dravent-sim: unknown option '--hlep'\n" + usage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Outcome o = RunSim(c.args);
+        EXPECT_EQ(o.exit, c.exit);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, c.err);
+    }
+}
+
 TEST(SimTest, DefaultPluginLiesBesideTheExecutable)
 {
     const std::string path = dravent::DefaultPluginPath(nullptr);

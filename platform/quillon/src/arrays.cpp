@@ -1,5 +1,6 @@
 // Host arrays: construction, inspection and the array builders of the host side.
 #include "array_data.h"
+#include "host_state.h"
 #include "quillon/host.h"
 
 #include <cstdlib>
@@ -193,14 +194,17 @@ const dqvArray* dqvArray::get_struct_field_by_number(std::size_t index, int fiel
 
 dqvArray* dqvCreateDoubleScalar(double value)
 {
-    dqvArray* a = quillon::NewArray(dqvDOUBLE_CLASS, 1, 1);
-    a->data()->real[0] = value;
-    return a;
+    return quillon::ForExtension("dqvCreateDoubleScalar", [&] {
+        dqvArray* a = quillon::NewArray(dqvDOUBLE_CLASS, 1, 1);
+        a->data()->real[0] = value;
+        return a;
+    });
 }
 
 dqvArray* dqvCreateDoubleMatrix(std::size_t rows, std::size_t cols, dqvComplexity complexity)
 {
-    return quillon::NewArray(dqvDOUBLE_CLASS, rows, cols, complexity == dqvCOMPLEX);
+    return quillon::ForExtension("dqvCreateDoubleMatrix",
+                                 [&] { return quillon::NewArray(dqvDOUBLE_CLASS, rows, cols, complexity == dqvCOMPLEX); });
 }
 
 void dqvDestroyArray(dqvArray* array)

@@ -25,25 +25,29 @@ int hvxEvalString(const char* text)
 
 const dqvArray* hvxGetVariable(const char* workspace, const char* name)
 {
-    Workspace ws;
-    if (!quillon::ParseWorkspace(workspace, ws) || !name) return nullptr;
-    Host& host = Host::Get();
-    const int id = host.Find(name);
-    if (id < 0) return nullptr;
-    quillon::Variable* var = host.Resolve(ws, id);
-    return var ? host.HandOut(*var) : nullptr;
+    return quillon::ForExtension("hvxGetVariable", [&]() -> const dqvArray* {
+        Workspace ws;
+        if (!quillon::ParseWorkspace(workspace, ws) || !name) return nullptr;
+        Host& host = Host::Get();
+        const int id = host.Find(name);
+        if (id < 0) return nullptr;
+        quillon::Variable* var = host.Resolve(ws, id);
+        return var ? host.HandOut(*var) : nullptr;
+    });
 }
 
 int hvxPutVariable(const char* workspace, const char* name, const dqvArray* value)
 {
-    Workspace ws;
-    if (!quillon::ParseWorkspace(workspace, ws) || !name || !value) return 1;
-    if (!quillon::IsVariableName(name, std::strlen(name))) return 1;
-    Host& host = Host::Get();
-    int id = host.Find(name);
-    if (id < 0) id = host.Intern(name);
-    host.Store(host.Target(ws, id), quillon::ArrayPtr(quillon::CopyArray(value)));
-    return 0;
+    return quillon::ForExtension("hvxPutVariable", [&] {
+        Workspace ws;
+        if (!quillon::ParseWorkspace(workspace, ws) || !name || !value) return 1;
+        if (!quillon::IsVariableName(name, std::strlen(name))) return 1;
+        Host& host = Host::Get();
+        int id = host.Find(name);
+        if (id < 0) id = host.Intern(name);
+        host.Store(host.Target(ws, id), quillon::ArrayPtr(quillon::CopyArray(value)));
+        return 0;
+    });
 }
 
 void hvxErrMsgTxt(const char* text)
@@ -53,12 +57,26 @@ void hvxErrMsgTxt(const char* text)
 
 void hvxWarnMsgTxt(const char* text)
 {
-    Host::Get().warnings.emplace_back(text ? text : "");
+    quillon::ForExtension("hvxWarnMsgTxt", [&] { Host::Get().warnings.emplace_back(text ? text : ""); });
 }
 
 namespace quillon {
 
-HostError::~HostError() = default;
+HostError::HostError(const char* text) noexcept
+{
+    try {
+        text_ = std::make_shared<const std::string>(text ? text : "");
+    } catch (const std::bad_alloc&) {
+        // what() falls back to its fixed text.
+    }
+}
+
+HostError::HostError(const std::string& text) noexcept : HostError(text.c_str()) {}
+
+const char* HostError::what() const noexcept
+{
+    return text_ ? text_->c_str() : "Out of memory: the host cannot keep the error text";
+}
 
 void SetBlock(double handle, const BlockInfo& info)
 {

@@ -30,6 +30,8 @@ struct RunResult {
 RunResult RunModel(const nlohmann::json& model, const DriverOptions& options);
 
 // dravent-sim [--json] [--vgn FILE] [--plugin PATH] MODEL.json; returns the exit status.
+// Memory running out during it ends the process with status 2 and one line
+// on stderr.
 int DriverMain(int argc, char** argv);
 
 // The plug-in file beside the running executable.

@@ -5,18 +5,43 @@
 
 #include "quillon/quillon.h"
 
+#include <memory>
+#include <new>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace quillon {
 
-// Thrown by hvxErrMsgTxt; caught by CallEntry around the extension call.
-struct QUILLON_API HostError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-    ~HostError() override;
+// The host's error signal: thrown by hvxErrMsgTxt, and by the host's functions
+// when memory runs out; caught by CallEntry around the extension call. It is
+// no std::exception, so an extension function that guards its own code with
+// catch (const std::exception&) lets it pass to the host unchanged.
+class QUILLON_API HostError {
+public:
+    // Copies the text; when that copy cannot be made, what() gives a fixed
+    // out-of-memory text instead. Never throws.
+    explicit HostError(const char* text) noexcept;
+    explicit HostError(const std::string& text) noexcept;
+    const char* what() const noexcept;
+
+private:
+    std::shared_ptr<const std::string> text_;
 };
+
+// Runs the body of a host function that an extension function calls. The
+// hosts throw no C++ run-time exception into an extension function, which may
+// be built with another run-time: memory running out ends the call with the
+// host's error, as in dqvCalloc.
+template <class Body>
+auto ForExtension(const char* function, Body&& body) -> decltype(body())
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        throw HostError(std::string("Out of memory in ") + function);
+    }
+}
 
 // What the blockset's script zelmar_get_execsys2 answers for a block.
 struct ExecSystem {
