@@ -4,7 +4,9 @@
 
 #include "dravent/block_structure.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -430,6 +432,158 @@ TEST_F(FlagTableTest, StubsSetTheirTexts)
     ZeroCrossingsStub(block_->S());
     EXPECT_EQ(block_->ErrorStatus(), "To have nonsampled zero crossings, you must define MDL_ZERO_CROSSINGS and have "
                                      "a mdlZeroCrossings routine");
+}
+
+// ---- entry guards -----------------------------------------------------------
+
+// A reference of three rows is read as doubles only when it holds doubles:
+// the character and logical arrays below carry, byte for byte, the data of a
+// real structure reference, so reading them as doubles would reach that
+// structure. The double copy shows that the bytes alone do reach it.
+TEST_F(EntryTest, ThreeRowsOfAnotherClassAreNoStructureReference)
+{
+    Register(0.0, "cli");
+    quillon::SetBlock(0.0, {std::string("ZELMARConfig"), "cli", quillon::ExecSystem{"", "fr_kel", "kel"}});
+    auto& block = AddBlock(7.5, "ZELMARConfig");
+    Register(7.5, "host");
+    const void* referenceBytes = block.StructureReference()->get_pdata();
+    constexpr std::size_t kBytes = 3 * sizeof(double);
+
+    // Three rows of eight bytes hold the three doubles; the short arrays hold
+    // three bytes, less than one double, so only the sanitizer build sees a
+    // read past their data.
+    const auto filled = [&](dqvArray* (*make)(std::size_t, std::size_t), std::size_t cols) {
+        return [=] {
+            dqvArray* a = make(3, cols);
+            std::memcpy(a->get_pdata(), referenceBytes, std::min(kBytes, 3 * cols));
+            return a;
+        };
+    };
+    struct Case {
+        const char* what;
+        ArrayMaker second;
+        bool hostStructure;
+    };
+    const Case cases[] = {
+        {"double", [&] { return quillon::CopyArray(block.StructureReference()); }, true},
+        {"characters", filled(quillon::CreateCharMatrix, 8), false},
+        {"logicals", filled(quillon::CreateLogicalMatrix, 8), false},
+        {"three characters", filled(quillon::CreateCharMatrix, 1), false},
+        {"three logicals", filled(quillon::CreateLogicalMatrix, 1), false},
+    };
+    for (const Case& c : cases) {
+        block.S()->slots = {};
+        RecorderBlock::Log().clear();
+        Inputs in;
+        in.arrays = {dqvCreateDoubleMatrix(0, 0, dqvREAL), c.second(), dqvCreateDoubleMatrix(0, 0, dqvREAL),
+                     dqvCreateDoubleScalar(0)};
+        auto view = in.View();
+        dqvArray* out[1] = {nullptr};
+        EXPECT_EQ(quillon::CallEntry(hvxFunction, 1, out, 4, view.data()), std::nullopt) << c.what;
+        dqvDestroyArray(out[0]);
+        const std::string road = c.hostStructure ? "host" : "cli";
+        EXPECT_EQ(RecorderBlock::Log(), std::vector<std::string>{road + " InitializeSizes"}) << c.what;
+        EXPECT_EQ(block.S()->slots.mdlInitializeSizes != nullptr, c.hostStructure) << c.what;
+    }
+}
+
+// What a flag call lacks.
+enum class Missing { Nothing, FourthInput, Inputs, Structure, Outputs };
+
+class FlagGuardTest : public FlagTableTest {
+protected:
+    // Calls the entry for a flag with four inputs, the fourth holding `flag`,
+    // of which `nrhs` are counted, less what `missing` names; the recorder
+    // "rec" answers for the block. Returns hvxErrMsgTxt's text, if any.
+    std::optional<std::string> Call(double flag, int nrhs, Missing missing = Missing::Nothing)
+    {
+        block_->ClearErrorStatus();
+        RecorderBlock::Log().clear();
+        DeleteAllBlockObjects();
+        Register(3.5, "rec");
+        Inputs in;
+        in.arrays = {dqvCreateDoubleMatrix(0, 0, dqvREAL), dqvCreateDoubleMatrix(0, 0, dqvREAL),
+                     dqvCreateDoubleMatrix(0, 0, dqvREAL), dqvCreateDoubleScalar(flag)};
+        auto view = in.View();
+        if (missing == Missing::FourthInput) view[3] = nullptr;
+        dqvArray* out[2] = {nullptr, reinterpret_cast<dqvArray*>(block_->S())};
+        if (missing == Missing::Structure) out[1] = nullptr;
+        return quillon::CallEntry(hvxFunction, -1, missing == Missing::Outputs ? nullptr : out, nrhs,
+                                  missing == Missing::Inputs ? nullptr : view.data());
+    }
+
+    // What the recorder logged, but its deletion.
+    static std::vector<std::string> RecorderCalls()
+    {
+        std::vector<std::string> calls;
+        for (const auto& op : RecorderBlock::Log())
+            if (op != "rec deleted") calls.push_back(op);
+        return calls;
+    }
+};
+
+// A flag call needs its structure (second output) and its flag (fourth
+// input). Without them the entry does nothing, even when the array of inputs
+// holds a flag past the count that the host gave.
+TEST_F(FlagGuardTest, FlagCallWithoutStructureOrFourthInputDoesNothing)
+{
+    struct Case {
+        const char* what;
+        double flag;
+        int nrhs;
+        Missing missing;
+        std::optional<std::string> error;
+        std::vector<std::string> calls;
+    };
+    const std::string varHit = "To have a variable sample time, you must define MDL_GET_TIME_OF_NEXT_VAR_HIT and add "
+                               "a mdlGetTimeOfNextVarHit routine";
+    const Case cases[] = {
+        // What the same arrays do when nothing is missing.
+        {"four inputs, flag 101", 101, 4, Missing::Nothing, std::nullopt, {"rec InitializeSampleTimes"}},
+        {"four inputs, flag 103", 103, 4, Missing::Nothing, varHit, {}},
+        {"three inputs, flag 101", 101, 3, Missing::Nothing, std::nullopt, {}},
+        {"three inputs, flag 103", 103, 3, Missing::Nothing, std::nullopt, {}},
+        {"no inputs counted", 101, 0, Missing::Nothing, std::nullopt, {}},
+        // Read as flag 0, a null fourth input would set the invalid-flag text.
+        {"fourth input null", 101, 4, Missing::FourthInput, std::nullopt, {}},
+        {"no array of inputs", 101, 4, Missing::Inputs, std::nullopt, {}},
+        {"second output null", 101, 4, Missing::Structure, std::nullopt, {}},
+        {"no array of outputs", 101, 4, Missing::Outputs, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Call(c.flag, c.nrhs, c.missing), std::nullopt) << c.what;
+        EXPECT_EQ(block_->ErrorStatus(), c.error) << c.what;
+        EXPECT_EQ(RecorderCalls(), c.calls) << c.what;
+    }
+}
+
+// A flag value that no int holds is an unknown flag. Its conversion to int
+// would be undefined (2^32 + 119 may come out as 119, mdlVGN); the sanitizer
+// build reports any such conversion.
+TEST_F(FlagGuardTest, FlagOutsideTheIntRangeIsInvalid)
+{
+    struct Case {
+        double flag;
+        std::optional<std::string> error;
+        std::vector<std::string> calls;
+    };
+    const std::string invalid = "Invalid flag encountered in dravent";
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {119.0, std::nullopt, {"rec WriteVgnParameters"}},
+        {4294967296.0 + 119.0, invalid, {}},
+        {-4294967296.0 + 119.0, invalid, {}},
+        {3e9, invalid, {}},
+        {-3e9, invalid, {}},
+        {std::nan(""), invalid, {}},
+        {inf, invalid, {}},
+        {-inf, invalid, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Call(c.flag, 4), std::nullopt) << c.flag;
+        EXPECT_EQ(block_->ErrorStatus(), c.error) << c.flag;
+        EXPECT_EQ(RecorderCalls(), c.calls) << c.flag;
+    }
 }
 
 } // namespace

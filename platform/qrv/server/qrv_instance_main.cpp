@@ -48,6 +48,12 @@ const char* const kUsage =
     "  --drop REQUEST    close the connection of this request without answering\n"
     "  --lifetime S      exit after S seconds (default 0: run until stopped)\n";
 
+// A connection that has not sent its whole request line by then is closed, so that idle
+// clients cannot hold the descriptors that others need.
+constexpr std::chrono::seconds kIdleLimit{10};
+// Pause before accepting again after accept failed for want of resources.
+constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
+
 struct Behaviour {
     unsigned short port = 0;
     std::string port_file;
@@ -114,7 +120,8 @@ Behaviour parse_options(const std::vector<std::string>& args)
     return behaviour;
 }
 
-// One connection: read one request line, answer it (or drop it), close.
+// One connection: read one request line (closed unanswered after kIdleLimit without one),
+// answer it (or drop it), close.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, const Behaviour& behaviour)
@@ -124,6 +131,13 @@ public:
 
     void start()
     {
+        timer_.expires_after(kIdleLimit);
+        timer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+            // The read may have completed in the same turn as the expiry.
+            if (!ec && !self->request_read_) {
+                self->close();
+            }
+        });
         asio::async_read_until(socket_, asio::dynamic_buffer(request_, qrv::wire::kMaxRequestLine), '\n',
                                [self = shared_from_this()](const boost::system::error_code& ec, std::size_t size) {
                                    self->on_request(ec, size);
@@ -133,6 +147,8 @@ public:
 private:
     void on_request(const boost::system::error_code& ec, std::size_t size)
     {
+        request_read_ = true;
+        timer_.cancel();
         if (ec == asio::error::not_found) {
             return send(qrv::wire::format_answer(false, 0, "request line too long"));
         }
@@ -216,17 +232,29 @@ private:
     }
 
     tcp::socket socket_;
+    // The idle limit, then the report's delay, then the end of the drain.
     asio::steady_timer timer_;
     const Behaviour& behaviour_;
+    bool request_read_ = false;
     std::string request_;
     std::string answer_;
     char discard_[512];
 };
 
+// Accept failed for want of descriptors, buffers or memory. The connection stays in the
+// listen queue, so accepting again at once would only fail again.
+bool lacks_resources(const boost::system::error_code& ec)
+{
+    return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory
+           || ec == boost::system::errc::too_many_files_open_in_system;
+}
+
 class Server {
 public:
     Server(asio::io_context& io, const Behaviour& behaviour)
-        : acceptor_(io, tcp::endpoint(asio::ip::address_v4::loopback(), behaviour.port)), behaviour_(behaviour)
+        : acceptor_(io, tcp::endpoint(asio::ip::address_v4::loopback(), behaviour.port)),
+          retry_timer_(io),
+          behaviour_(behaviour)
     {
     }
 
@@ -238,14 +266,30 @@ public:
             if (!ec) {
                 std::make_shared<Session>(std::move(socket), behaviour_)->start();
             }
-            if (ec != asio::error::operation_aborted) {
+            if (ec == asio::error::operation_aborted) {
+                return;
+            }
+            if (lacks_resources(ec)) {
+                return accept_later();
+            }
+            accept();
+        });
+    }
+
+private:
+    // Accepts again after kAcceptRetryDelay, serving the open connections meanwhile.
+    void accept_later()
+    {
+        retry_timer_.expires_after(kAcceptRetryDelay);
+        retry_timer_.async_wait([this](const boost::system::error_code& ec) {
+            if (!ec) {
                 accept();
             }
         });
     }
 
-private:
     tcp::acceptor acceptor_;
+    asio::steady_timer retry_timer_;
     const Behaviour& behaviour_;
 };
 

@@ -7,6 +7,8 @@
 #include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 namespace asio = boost::asio;
@@ -58,6 +60,44 @@ TEST_F(QrvInstance, AnswersEveryRequestAndRejectsWhatItCannotParse)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request.substr(0, 20));
         EXPECT_EQ(exchange(instance.port(), c.request, c.end_sending), c.answer);
+    }
+    EXPECT_EQ(exchange(instance.port(), "PING\n", false), "OK 0 0\n") << "the instance still runs";
+}
+
+TEST_F(QrvInstance, ClosesConnectionsWithoutAWholeRequestLineAfterTenSeconds)
+{
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    constexpr milliseconds kIdleLimit{10000};
+    struct Client {
+        std::string sent;
+        tcp::socket socket;
+        std::string answer{};
+        boost::system::error_code ec{};
+        milliseconds closed_after{};
+    };
+    asio::io_context io;
+    Client clients[] = {{"", tcp::socket(io)}, {"PING", tcp::socket(io)}};
+    const auto start = Clock::now();
+    for (auto& client : clients) {
+        client.socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), instance.port()));
+        asio::write(client.socket, asio::buffer(client.sent));
+        // Reads until the instance closes the connection; the client itself never does.
+        asio::async_read(client.socket, asio::dynamic_buffer(client.answer),
+                         [&client, start](const boost::system::error_code& ec, std::size_t) {
+                             client.ec = ec;
+                             client.closed_after = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+                         });
+    }
+    io.run_for(kIdleLimit + std::chrono::seconds(5));
+
+    for (const auto& client : clients) {
+        SCOPED_TRACE("sent \"" + client.sent + "\"");
+        EXPECT_EQ(client.ec, asio::error::eof);
+        EXPECT_EQ(client.answer, "");
+        // Timers of the two processes may differ by a few milliseconds.
+        EXPECT_GT(client.closed_after.count(), (kIdleLimit - milliseconds(100)).count());
+        EXPECT_LT(client.closed_after.count(), (kIdleLimit + milliseconds(3000)).count());
     }
     EXPECT_EQ(exchange(instance.port(), "PING\n", false), "OK 0 0\n") << "the instance still runs";
 }

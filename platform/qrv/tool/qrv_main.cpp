@@ -5,6 +5,7 @@
 //                                unchanged, and the exit status is its result (2 when the
 //                                library fails without a result)
 //   qrv client-info              the client facts and the library's version and build date
+//   qrv --help, qrv -h           the usage, on standard output
 
 #include "command_line.hpp"
 #include "shared_library.hpp"
@@ -120,6 +121,10 @@ int main(int argc, char** argv)
 #endif
     try {
         const std::vector<std::string> args = qrv::cli::utf8_arguments(argc, argv);
+        if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+            std::cout << kUsage;
+            return 0;
+        }
         if (!args.empty() && args[0] == "support-info") {
             return support_info_command(std::vector<std::string>(args.begin() + 1, args.end()));
         }

@@ -101,6 +101,16 @@ dqvArray* CreateLogicalScalar(bool value)
     return a;
 }
 
+dqvArray* CreateCharMatrix(std::size_t rows, std::size_t cols)
+{
+    return NewArray(dqvCHAR_CLASS, rows, cols);
+}
+
+dqvArray* CreateLogicalMatrix(std::size_t rows, std::size_t cols)
+{
+    return NewArray(dqvLOGICAL_CLASS, rows, cols);
+}
+
 dqvArray* CreateComplexScalar(double re, double im)
 {
     dqvArray* a = NewArray(dqvDOUBLE_CLASS, 1, 1, true);

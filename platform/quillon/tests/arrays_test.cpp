@@ -53,6 +53,9 @@ TEST(ArraysTest, ShapeClassDataAndReadings)
         {"empty text", [] { return quillon::CreateString(""); }, dqvCHAR_CLASS, 0, 0, false, false, false, 0.0, ""},
         {"logical false", [] { return quillon::CreateLogicalScalar(false); }, dqvLOGICAL_CLASS, 1, 1, false, false, true, 0.0, nullptr},
         {"logical true", [] { return quillon::CreateLogicalScalar(true); }, dqvLOGICAL_CLASS, 1, 1, false, false, true, 1.0, nullptr},
+        {"3x8 text", [] { return quillon::CreateCharMatrix(3, 8); }, dqvCHAR_CLASS, 3, 8, false, false, true, 0.0, ""},
+        {"3x0 text", [] { return quillon::CreateCharMatrix(3, 0); }, dqvCHAR_CLASS, 3, 0, false, false, false, 0.0, ""},
+        {"3x8 logicals", [] { return quillon::CreateLogicalMatrix(3, 8); }, dqvLOGICAL_CLASS, 3, 8, false, false, true, 0.0, nullptr},
         {"structure", [] { return quillon::CreateStruct({"A"}); }, dqvSTRUCT_CLASS, 1, 1, false, false, true, 0.0, nullptr},
         {"empty structure", [] { return quillon::CreateEmptyStruct(); }, dqvSTRUCT_CLASS, 0, 0, false, false, false, 0.0, nullptr},
     };

@@ -73,25 +73,42 @@ TEST(QrvSupportInfo, ReportsWhatTheInstanceAnswers)
     }
 }
 
+const std::string kUsage =
+    "usage: qrv support-info [-C ADDRESS] [--timeout DURATION] [ARGS...]\n"
+    "       qrv client-info\n";
+
 TEST(QrvSupportInfo, RefusesBadUse)
 {
     struct UsageCase {
         std::vector<std::string> args;
-        const char* err_start;
+        std::string err;
     };
     const UsageCase cases[] = {
-        {{}, "qrv: no command given\nusage: qrv support-info"},
-        {{"help"}, "qrv: unknown command or arguments: help\n"},
-        {{"client-info", "extra"}, "qrv: unknown command or arguments: client-info\n"},
-        {{"support-info", "-C"}, "qrv: -C needs an instance address\n"},
-        {{"support-info", "-C", "nowhere:port"}, "qrv: malformed instance address \"nowhere:port\""},
+        {{}, "qrv: no command given\n" + kUsage},
+        {{"help"}, "qrv: unknown command or arguments: help\n" + kUsage},
+        {{"--colour"}, "qrv: unknown command or arguments: --colour\n" + kUsage},
+        {{"client-info", "extra"}, "qrv: unknown command or arguments: client-info\n" + kUsage},
+        {{"support-info", "-C"}, "qrv: -C needs an instance address\n" + kUsage},
+        {{"support-info", "-C", "nowhere:port"},
+         "qrv: malformed instance address \"nowhere:port\" (expected HOST:PORT or PORT)\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.err_start);
+        SCOPED_TRACE(c.err);
         const auto result = run_process(QRV_PROGRAM, c.args);
         EXPECT_EQ(result.exit_code, 2);
-        EXPECT_EQ(result.err.substr(0, std::string(c.err_start).size()), c.err_start);
+        EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(QrvHelp, PrintsTheUsageOnStandardOutput)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        const auto result = run_process(QRV_PROGRAM, {option});
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.out, kUsage);
+        EXPECT_EQ(result.err, "");
     }
 }
 

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,6 +252,45 @@ std::string BackgroundProcess::error_output() const
 {
     return read_file(folder_.path() / "err");
 }
+
+#ifdef __linux__
+
+void BackgroundProcess::limit_descriptors(unsigned count) const
+{
+    const rlimit limit{count, count};
+    if (pid_ < 0 || prlimit(static_cast<pid_t>(pid_), RLIMIT_NOFILE, &limit, nullptr) != 0) {
+        throw std::runtime_error("cannot limit the descriptors of the program");
+    }
+}
+
+std::chrono::milliseconds BackgroundProcess::processor_time() const
+{
+    // Fields 14 and 15 of /proc/PID/stat, in clock ticks; the second field, the program's
+    // name in parentheses, may itself hold blanks and parentheses.
+    const std::string stat = read_file("/proc/" + std::to_string(pid_) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string skipped;
+    for (int field = 3; field < 14; ++field) {
+        fields >> skipped;
+    }
+    long long user = 0;
+    long long system = 0;
+    if (!(fields >> user >> system)) {
+        throw std::runtime_error("cannot read the processor time of the program");
+    }
+    return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+std::vector<int> BackgroundProcess::open_descriptors() const
+{
+    std::vector<int> numbers;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/fd")) {
+        numbers.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return numbers;
+}
+
+#endif
 
 InstanceProcess::InstanceProcess(const std::string& program, std::vector<std::string> options)
     : process_(program, [&] {

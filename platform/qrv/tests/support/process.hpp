@@ -50,6 +50,16 @@ public:
     // What the program wrote to its error stream so far.
     std::string error_output() const;
 
+#ifdef __linux__
+    // Caps the descriptors that the running program may hold open (its RLIMIT_NOFILE);
+    // throws std::runtime_error when the system refuses.
+    void limit_descriptors(unsigned count) const;
+    // The processor time, user and system, that the program has used so far.
+    std::chrono::milliseconds processor_time() const;
+    // The numbers of the descriptors that the program holds open now.
+    std::vector<int> open_descriptors() const;
+#endif
+
 private:
     TempFolder folder_;
 #ifdef _WIN32
@@ -70,6 +80,7 @@ public:
     std::string address() const;
     // Ends the instance; its port then refuses connections.
     void stop() { process_.stop(); }
+    const BackgroundProcess& process() const { return process_; }
 
 private:
     TempFolder folder_;

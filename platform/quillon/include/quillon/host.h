@@ -73,6 +73,10 @@ QUILLON_API void SetFunctionFails(const std::string& name, bool fails);
 // A 1xN character array; the empty text gives a 0x0 one.
 QUILLON_API dqvArray* CreateString(const std::string& text);
 QUILLON_API dqvArray* CreateLogicalScalar(bool value);
+// A rows x columns character or logical array with zeroed elements; the
+// caller fills them through get_pdata.
+QUILLON_API dqvArray* CreateCharMatrix(std::size_t rows, std::size_t cols);
+QUILLON_API dqvArray* CreateLogicalMatrix(std::size_t rows, std::size_t cols);
 QUILLON_API dqvArray* CreateComplexScalar(double re, double im);
 // A 1x1 structure with the given field names, every field without value.
 QUILLON_API dqvArray* CreateStruct(const std::vector<std::string>& fields);
