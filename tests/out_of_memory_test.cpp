@@ -286,10 +286,15 @@ TEST(DriverOutOfMemoryTest, EndsWithStatusTwoAndOneLine)
     // Every allocation early on and late, and an even spread between them:
     // wherever memory runs out, the run ends with status 2 and one line, or,
     // once the report is out, with the run's own status.
+#if defined(__SANITIZE_ADDRESS__)
+    const std::size_t edge = 15, spread = 30;  // each sanitized run takes a quarter second
+#else
+    const std::size_t edge = 40, spread = 100;
+#endif
     std::vector<std::size_t> points;
-    for (std::size_t k = 0; k < total && k < 40; ++k) points.push_back(k);
-    for (std::size_t i = 1; i <= 100; ++i) points.push_back(total * i / 101);
-    for (std::size_t k = total > 40 ? total - 40 : 0; k < total; ++k) points.push_back(k);
+    for (std::size_t k = 0; k < total && k < edge; ++k) points.push_back(k);
+    for (std::size_t i = 1; i <= spread; ++i) points.push_back(total * i / (spread + 1));
+    for (std::size_t k = total > edge ? total - edge : 0; k < total; ++k) points.push_back(k);
 
     const std::set<std::string> expected = {
         "dravent-sim: out of memory while starting\n",

@@ -2,14 +2,30 @@
 
 #include "quillon/quillon.h"
 
+#include <memory>
+
+void HostTextDeleter::operator()(char* text) const
+{
+    dqvFree(text);
+}
+
+namespace {
+
+// An array the plug-in created, destroyed also when an error ends the call
+// on the way.
+struct HostArrayDeleter {
+    void operator()(dqvArray* array) const { dqvDestroyArray(array); }
+};
+
+} // namespace
+
 bool GetCallerString(const char* name, std::string& text)
 {
     const dqvArray* value = hvxGetVariable("caller", name);
     if (!value) return false;
-    char* copy = dqvArrayToString(value);
+    const HostText copy(dqvArrayToString(value));
     if (!copy) return false;
-    text = copy;
-    dqvFree(copy);
+    text = copy.get();
     return true;
 }
 
@@ -23,9 +39,8 @@ bool GetCallerScalar(const char* name, double& value)
 
 void HandOverBlockHandle(double handle)
 {
-    dqvArray* array = dqvCreateDoubleScalar(handle);
-    hvxPutVariable("global", "ZelMar_BlockHandle", array);
-    dqvDestroyArray(array);
+    const std::unique_ptr<dqvArray, HostArrayDeleter> array(dqvCreateDoubleScalar(handle));
+    hvxPutVariable("global", "ZelMar_BlockHandle", array.get());
 }
 
 namespace {

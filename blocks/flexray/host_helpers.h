@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // The system a block runs on, from the script's system-type text.
@@ -16,6 +17,13 @@ enum SystemType : std::int32_t {
     kSystemOpalrt = 3,
     kSystemKrt = 4,
 };
+
+// A text the host handed out (dqvArrayToString), freed with dqvFree when it
+// goes out of scope, also when an error ends the call on the way.
+struct HostTextDeleter {
+    void operator()(char* text) const;
+};
+using HostText = std::unique_ptr<char, HostTextDeleter>;
 
 // Caller-workspace variable as text. False, with `text` unchanged, when the
 // variable is absent or holds no text.

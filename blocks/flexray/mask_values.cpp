@@ -1,6 +1,7 @@
 #include "mask_values.h"
 
 #include "dravent/block_structure.h"
+#include "host_helpers.h"
 #include "quillon/quillon.h"
 
 #include <sstream>
@@ -17,10 +18,9 @@ void GetMaskField(BlockStructure* S, const char* name, std::string& value, std::
     const int field = mask ? dqvGetFieldNumber(mask, name) : -1;
     if (field < 0) return notFound();
     const dqvArray* fieldValue = mask->get_struct_field_by_number(0, field);
-    char* text = fieldValue ? dqvArrayToString(fieldValue) : nullptr;
+    const HostText text(fieldValue ? dqvArrayToString(fieldValue) : nullptr);
     if (!text) return notFound();
-    value = text;
-    dqvFree(text);
+    value = text.get();
 }
 
 void ToUint32(const std::string& text, std::uint32_t& value, std::string& error)
