@@ -65,7 +65,8 @@ TEST_F(BlockShapesTest, SampleTimeWithoutADoubleIsRefused)
     }
     dravent::HostBlock none{dravent::HostBlockOptions{}};
     SampleTimeFromParam(none.S());
-    EXPECT_TRUE(none.ErrorStatus());
+    EXPECT_EQ(none.ErrorStatus(), "Invalid sample time: dialog parameter 2 must hold a real double value");
+    EXPECT_FALSE(none.SampleTimeSet());
 }
 
 TEST_F(BlockShapesTest, ParamCount)
@@ -187,12 +188,10 @@ TEST_F(BlockShapesTest, BlockErrorsAreCutAndKeptPerClass)
     auto& block = AddBlock(1.0, "ZELMARConfig");
     const std::string value(2000, 'v');
     ReportBlockError(block.S(), ShapeBlock::Sizes(), "100% of " + value);
-    ASSERT_TRUE(block.ErrorStatus());
-    EXPECT_EQ(block.ErrorStatus()->size(), 1023u);
-    EXPECT_EQ(*block.ErrorStatus(), ("100% of " + value).substr(0, 1023));
+    EXPECT_EQ(block.ErrorStatus(), ("100% of " + value).substr(0, 1023));
 
     ReportBlockErrorFormat(block.S(), ShapeBlock::Vgn(), "Unsupported data type found: \"%s\"", value.c_str());
-    EXPECT_EQ(block.ErrorStatus()->size(), 1023u);
+    EXPECT_EQ(block.ErrorStatus(), ("Unsupported data type found: \"" + value + "\"").substr(0, 1023));
     ReportBlockError(block.S(), OtherBlock::Sizes(), "other class");
     EXPECT_EQ(std::string(ShapeBlock::Sizes().text).substr(0, 8), "100% of ");
     EXPECT_EQ(block.ErrorStatus(), "other class");

@@ -28,36 +28,13 @@ std::string TwoByteText(std::size_t characters)
     return text;
 }
 
-// The demo model's mask of every block kind, by mask type.
-std::map<std::string, nlohmann::json> DemoMasks()
-{
-    std::ifstream in(std::string(ZELMAR_EXAMPLES_DIR) + "/demo.json");
-    const nlohmann::json demo = nlohmann::json::parse(in);
-    std::map<std::string, nlohmann::json> masks;
-    for (const auto& block : demo["blocks"]) masks[block["maskType"].get<std::string>()] = block["mask"];
-    return masks;
-}
-
-using Mask = std::map<std::string, std::string>;
-
-// The demo model's mask of `maskType` with `changes` applied.
-Mask DemoMask(const std::string& maskType, const Mask& changes = {})
-{
-    static const auto masks = DemoMasks();
-    Mask mask;
-    for (const auto& [field, value] : masks.at(maskType).items()) mask[field] = value.get<std::string>();
-    for (const auto& [field, value] : changes) mask[field] = value;
-    return mask;
-}
-
 class BoundsTest : public PluginTest {
 protected:
     // A host block of `maskType` with the demo mask and `changes`, sized.
     dravent::HostBlock& Sized(double handle, const std::string& maskType, const Mask& changes = {})
     {
         auto& block = AddBlock(handle, maskType, DemoMask(maskType, changes), "kel", 0.01);
-        const auto result = dravent::RegisterSizes(hvxFunction, block);
-        EXPECT_FALSE(result.hostError) << *result.hostError;
+        EXPECT_EQ(dravent::RegisterSizes(hvxFunction, block).hostError, std::nullopt);
         return block;
     }
 };
@@ -93,9 +70,7 @@ TEST_F(BoundsTest, EntryArgumentTextIsCutAt255)
         dravent::HostBlockOptions options;
         options.structureName = name;
         dravent::HostBlock block(std::move(options));
-        const auto result = dravent::RegisterSizes(hvxFunction, block);
-        ASSERT_TRUE(result.hostError);
-        EXPECT_EQ(*result.hostError, (start + name).substr(0, 255));
+        EXPECT_EQ(dravent::RegisterSizes(hvxFunction, block).hostError, (start + name).substr(0, 255));
     }
 }
 
@@ -366,7 +341,6 @@ TEST_F(BoundsTest, NoSignalVectorIsReadPastItsEndAtCodeGeneration)
 // nothing is written past either.
 TEST_F(BoundsTest, EveryServedClassHoldsItsBuffersAgainstHugeMaskTexts)
 {
-    const auto masks = DemoMasks();
     // Three record buffers long: far past both bounds.
     const std::size_t length = 3 * (kRecordLimit + 1);
     const std::string fillers[] = {std::string(length, 'x'), std::string(length, '9'), TwoByteText(length / 2),
@@ -375,11 +349,10 @@ TEST_F(BoundsTest, EveryServedClassHoldsItsBuffersAgainstHugeMaskTexts)
     const MaskTypeEntry* table = MaskTypeTable(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (!table[i].create) continue;
-        const auto mask = masks.find(table[i].name);
-        ASSERT_NE(mask, masks.end()) << "the demo model lacks " << table[i].name;
+        const Mask mask = DemoMask(table[i].name);
         for (const std::string& filler : fillers) {
             for (const bool keepMaskType : {true, false}) {
-                nlohmann::json huge = mask->second;
+                nlohmann::json huge = mask;
                 for (auto& [field, value] : huge.items())
                     if (!keepMaskType || field != "MaskType") value = filler;
                 const nlohmann::json model = {

@@ -213,8 +213,7 @@ TEST_F(CallbacksTest, CommandLineSizingWithoutMaskType)
         quillon::SetBlock(0.0, {std::nullopt, "", c.execSystem});
         BlockStructure* S = CreateStandaloneStructure(4, nullptr);
         mdlInitializeSizes(S);
-        ASSERT_NE(GetErrorStatus(S), nullptr);
-        EXPECT_EQ(std::string(GetErrorStatus(S)), c.error);
+        EXPECT_STREQ(GetErrorStatus(S), c.error.c_str());
         EXPECT_TRUE(GetBlockRegistry().empty());
         quillon::ReclaimCallMemory();
     }

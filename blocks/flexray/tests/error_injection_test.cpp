@@ -1,65 +1,83 @@
 // The error-injection block, driven through the stand-in host.
-#include "model_report.h"
-#include "plugin_fixture.h"
+#include "report_support.h"
 
 #include <string>
 
 namespace zelmar_test {
 namespace {
 
-using ojson = nlohmann::ordered_json;
+const Mask kErrorInjectionMask = {
+    {"MaskType", "ErrorInjection"}, {"ConfigValid", "1"}, {"FrameLabel", "GearCmd_Tx"}, {"FrameIndex", "6"},
+    {"ActionToPerform", "corrupt"}, {"DisableFrameMethod", "disable"}, {"NumberOfSignals", "2"},
+    {"SignalsIndexes", "4 9"}, {"FrameTiming", "mixed"}, {"QPLInitFile", "zelmar_errinj_init.qpl"},
+    {"QPLFile", "zelmar_errinj.qpl"}, {"DeviceIndex", "0"},
+};
 
-constexpr const char* kTrigger = R"([{"width":1,"dataType":8,"directFeedthrough":true,"flags":32}])";
+// The trigger input, declared before anything else is read.
+constexpr const char* kTrigger = "1/8/ft/f32";
 
-constexpr const char* kWorkVectorMismatch =
+const std::string kWorkVectorMismatch =
     "Error in dvsWriteVGNWorkVect.  The total number of IWorkDefines written to the .vgn file (= 1), should be "
     "equal to number of IWork (= 0), registered in mdlInitializeSizes";
 
-class ErrorInjectionTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { run_ = RunPluginModel(LoadModel("error_injection_blocks.json")); }
-    static dravent::RunResult run_;
-};
-dravent::RunResult ErrorInjectionTest::run_;
-
-TEST_F(ErrorInjectionTest, SizingAndErrors)
+const std::vector<SizingCase>& Cases()
 {
-    ASSERT_EQ(run_.exitCode, 1) << run_.error;
-    // Every case declares no output.
-    const SizingCase cases[] = {
-        {"Two signals", nullptr, nullptr, kTrigger, "[]", true},
-        // The parameter count is tested before any port is declared.
-        {"Three dialog parameters", "2 input args expected, 3 passed", "size", "[]", "[]", false},
+    static const std::vector<SizingCase> cases = {
+        {.block = "Two signals", .keys = {{"sampleTime", 0.01}}, .inputs = kTrigger, .finished = true},
         // A placeholder label stops the sizing without registering the work
         // vector, so its definition fails at code generation.
-        {"No transmit frame", kWorkVectorMismatch, "vgn", kTrigger, "[]", false},
-        {"Empty label", kWorkVectorMismatch, "vgn", kTrigger, "[]", false},
-        {"No configuration data", kWorkVectorMismatch, "vgn", kTrigger, "[]", false},
-        {"Receive label is ordinary", nullptr, nullptr, kTrigger, "[]", true},
-        {"Unknown timing", nullptr, nullptr, kTrigger, "[]", true},
+        {.block = "No transmit frame", .set = {{"FrameLabel", "<No transmit frame found>"}}, .inputs = kTrigger,
+         .error = kWorkVectorMismatch, .errorStep = "vgn"},
+        {.block = "Empty label", .set = {{"FrameLabel", "<>"}}, .inputs = kTrigger, .error = kWorkVectorMismatch,
+         .errorStep = "vgn"},
+        {.block = "No configuration data", .set = {{"FrameLabel", "<No configuration data found>"}},
+         .inputs = kTrigger, .error = kWorkVectorMismatch, .errorStep = "vgn"},
+        {.block = "Receive label is ordinary",
+         .set = {{"FrameLabel", "<No receive frame found>"}, {"FrameTiming", "cyclic"}}, .inputs = kTrigger,
+         .finished = true},
+        {.block = "Unknown timing", .set = {{"FrameTiming", "burst"}}, .inputs = kTrigger, .finished = true},
         // Not read while sizing, only for the record.
-        {"No frame index", "Unable to find variable or field \"FrameIndex\" in the k-function parameters", "vgn",
-         kTrigger, "[]", true},
-        {"Count not a number", "Error converting string two to uint32.", "size", kTrigger, "[]", false},
-        {"Percent in the count", "Error converting string %s%n to uint32.", "size", kTrigger, "[]", false},
-        {"Indexes stop at a letter", nullptr, nullptr, kTrigger, "[]", true},
-        {"Empty indexes", "Error converting empty string to vector of uint32.", "size", kTrigger, "[]", false},
-        {"Fewer indexes than signals", nullptr, nullptr, kTrigger, "[]", true},
-        {"More indexes than signals", nullptr, nullptr, kTrigger, "[]", true},
-        {"Inherited sample time", nullptr, nullptr, kTrigger, "[]", true},
-        {"Record refused", nullptr, nullptr, kTrigger, "[]", true},
+        {.block = "No frame index", .drop = {"FrameIndex"}, .inputs = kTrigger, .error = FieldNotFound("FrameIndex"),
+         .errorStep = "vgn", .finished = true},
+        {.block = "Count not a number", .set = {{"NumberOfSignals", "two"}}, .inputs = kTrigger,
+         .error = "Error converting string two to uint32."},
+        {.block = "Percent in the count", .set = {{"NumberOfSignals", "%s%n"}}, .inputs = kTrigger,
+         .error = "Error converting string %s%n to uint32."},
+        {.block = "Indexes stop at a letter", .set = {{"SignalsIndexes", "3 7 x 9"}}, .inputs = kTrigger,
+         .finished = true},
+        {.block = "Empty indexes", .set = {{"SignalsIndexes", ""}}, .inputs = kTrigger,
+         .error = "Error converting empty string to vector of uint32."},
+        {.block = "Fewer indexes than signals", .set = {{"NumberOfSignals", "3"}}, .inputs = kTrigger,
+         .finished = true},
+        {.block = "More indexes than signals", .set = {{"NumberOfSignals", "1"}}, .inputs = kTrigger,
+         .finished = true},
+        {.block = "Inherited sample time", .keys = {{"sampleTime", -1}}, .inputs = kTrigger, .finished = true},
     };
-    for (const SizingCase& c : cases) ExpectSizing(run_, c, 1);
-    const ojson& inherited = BlockNamed(run_, "Inherited sample time");
-    EXPECT_EQ(inherited["sampleTime"], -1.0);
-    EXPECT_EQ(inherited["offsetTime"], 1.0);
+    return cases;
 }
 
-TEST_F(ErrorInjectionTest, RecordWorkVectorAndSignalIndexes)
+// The run of the cases, which every test of the suite reads.
+const dravent::RunResult& CasesRun()
 {
-    const ojson& records = BlockNamed(run_, "Two signals")["records"];
-    ASSERT_EQ(records.size(), 10u) << records.dump(1);
-    EXPECT_EQ(records[0]["text"], R"(ZELMARKFunParameters {
+    return RunOnce(kErrorInjectionMask, Cases());
+}
+
+TEST(ErrorInjectionTest, SizingAndErrors)
+{
+    // Every case declares no output.
+    ExpectRun(CasesRun(), Cases(), kFinishedOptions, 1);
+    const ReportJson& inherited = BlockNamed(CasesRun(), "Inherited sample time");
+    EXPECT_EQ(inherited["sampleTime"], -1.0);
+    EXPECT_EQ(inherited["offsetTime"], 1.0);
+    EXPECT_EQ(BlockNamed(CasesRun(), "Two signals")["sampleTime"], 0.01);
+}
+
+// The parameter record, the work vector of one element, and the signal
+// indexes as int32.
+TEST(ErrorInjectionTest, RecordWorkVectorAndSignalIndexes)
+{
+    EXPECT_EQ(Records(BlockNamed(CasesRun(), "Two signals")["records"]), (std::vector<std::string>{
+        R"(ZELMARKFunParameters {
         MaskType              "ErrorInjection"
         ConfigValid           1
         DeviceIndex           0
@@ -73,22 +91,20 @@ TEST_F(ErrorInjectionTest, RecordWorkVectorAndSignalIndexes)
         QPLInitFile           "zelmar_errinj_init.qpl"
         QPLFile               "zelmar_errinj.qpl"
       }
-)");
-    const ojson rest(records.begin() + 1, records.end());
-    EXPECT_EQ(rest, ojson::parse(R"([
-        {"value": {"code": 6, "name": "NumIWorkDefines", "dataType": 6, "rows": 1, "cols": 1, "data": [1]}},
-        {"text": "IWorkDefine {"},
-        {"value": {"code": 1, "name": "Name", "dataType": 0, "rows": 1, "cols": 1, "data": "PrevTrigInputVal"}},
-        {"value": {"code": 6, "name": "Width", "dataType": 6, "rows": 1, "cols": 1, "data": [1]}},
-        {"value": {"code": 6, "name": "StartIndex", "dataType": 6, "rows": 1, "cols": 1, "data": [0]}},
-        {"text": "}"},
-        {"text": "KFcnParamSettings {"},
-        {"value": {"code": 7, "name": "SignalsIndexes", "dataType": 6, "rows": 2, "cols": 1, "data": [4, 9]}},
-        {"text": "}"}
-    ])"));
+)",
+        "6 NumIWorkDefines 6 1x1 [1]",
+        "IWorkDefine {",
+        "1 Name 0 1x1 \"PrevTrigInputVal\"",
+        "6 Width 6 1x1 [1]",
+        "6 StartIndex 6 1x1 [0]",
+        "}",
+        "KFcnParamSettings {",
+        "7 SignalsIndexes 6 2x1 [4,9]",
+        "}",
+    }));
 }
 
-TEST_F(ErrorInjectionTest, FrameTimingInTheRecord)
+TEST(ErrorInjectionTest, FrameTimingInTheRecord)
 {
     struct Case {
         const char* block;
@@ -100,12 +116,12 @@ TEST_F(ErrorInjectionTest, FrameTimingInTheRecord)
         {"Unknown timing", "        FrameTiming           \"burst\"\n"},
     };
     for (const Case& c : cases) {
-        const std::string record = BlockNamed(run_, c.block)["records"][0]["text"];
+        const std::string record = BlockNamed(CasesRun(), c.block)["records"][0]["text"];
         EXPECT_NE(record.find(c.line), std::string::npos) << c.block << "\n" << record;
     }
 }
 
-TEST_F(ErrorInjectionTest, SignalIndexesNeverExceedWhatWasConverted)
+TEST(ErrorInjectionTest, SignalIndexesNeverExceedWhatWasConverted)
 {
     // The element count is the signal count, but never more than the indexes
     // the mask gave.
@@ -114,53 +130,33 @@ TEST_F(ErrorInjectionTest, SignalIndexesNeverExceedWhatWasConverted)
         const char* settings;
     };
     const Case cases[] = {
-        {"Indexes stop at a letter", R"({"code": 7, "name": "SignalsIndexes", "dataType": 6, "rows": 2, "cols": 1,
-                                         "data": [3, 7]})"},
-        {"Fewer indexes than signals", R"({"code": 7, "name": "SignalsIndexes", "dataType": 6, "rows": 2,
-                                           "cols": 1, "data": [4, 9]})"},
-        {"More indexes than signals", R"({"code": 7, "name": "SignalsIndexes", "dataType": 6, "rows": 1,
-                                          "cols": 1, "data": [4]})"},
+        {"Indexes stop at a letter", "7 SignalsIndexes 6 2x1 [3,7]"},
+        {"Fewer indexes than signals", "7 SignalsIndexes 6 2x1 [4,9]"},
+        {"More indexes than signals", "7 SignalsIndexes 6 1x1 [4]"},
     };
     for (const Case& c : cases) {
-        const ojson& records = BlockNamed(run_, c.block)["records"];
+        const auto records = Records(BlockNamed(CasesRun(), c.block)["records"]);
         ASSERT_EQ(records.size(), 10u) << c.block;
-        EXPECT_EQ(records[8]["value"], ojson::parse(c.settings)) << c.block;
-        EXPECT_EQ(records[9]["text"], "}") << c.block;
+        EXPECT_EQ(records[8], c.settings) << c.block;
+        EXPECT_EQ(records[9], "}") << c.block;
     }
 }
 
-TEST_F(ErrorInjectionTest, WritesStopAtTheFirstRefusal)
+TEST(ErrorInjectionTest, WritesStopAtTheFirstRefusal)
 {
     // A placeholder label: the record and the work vector, then the
     // work-vector error; no parameter settings.
-    const ojson& placeholder = BlockNamed(run_, "No transmit frame")["records"];
-    ASSERT_EQ(placeholder.size(), 7u) << placeholder.dump(1);
-    EXPECT_NE(placeholder[0]["text"].get<std::string>().find("FrameLabel            \"<No transmit frame found>\"\n"),
-              std::string::npos);
-    EXPECT_EQ(placeholder[6]["text"], "}");
-    // A refused record text: nothing after it, and no error.
-    EXPECT_EQ(BlockNamed(run_, "Record refused")["records"], ojson::array());
+    const auto placeholder = Records(BlockNamed(CasesRun(), "No transmit frame")["records"]);
+    ASSERT_EQ(placeholder.size(), 7u);
+    EXPECT_NE(placeholder[0].find("FrameLabel            \"<No transmit frame found>\"\n"), std::string::npos);
+    EXPECT_EQ(placeholder[6], "}");
     // A field the record cannot read: nothing is written.
-    EXPECT_EQ(BlockNamed(run_, "No frame index")["records"], ojson::array());
+    EXPECT_EQ(BlockNamed(CasesRun(), "No frame index")["records"], ReportJson::array());
 }
 
-TEST(ErrorInjectionHostTest, RefusedPortCountIsTheHostsErrorOnly)
-{
-    const auto run = RunPluginModel(LoadModel("error_injection_port_counts.json"));
-    ASSERT_EQ(run.exitCode, 1) << run.error;
-    // Sizing only: nothing is declared after the refused input count, and the
-    // error is the host's own text.
-    const SizingCase cases[] = {
-        {"No ports", "Block 'No ports' asks for 1 input port; this host allows 0 to 0", "size", "[]", "[]", false},
-        // The parameter count comes first, before any port count.
-        {"No ports, three parameters", "2 input args expected, 3 passed", "size", "[]", "[]", false},
-    };
-    for (const SizingCase& c : cases) ExpectSizing(run, c, 1);
-}
+using ErrorInjectionHostTest = PluginTest;
 
-using ErrorInjectionFixtureTest = PluginTest;
-
-TEST_F(ErrorInjectionFixtureTest, RegisterCountOnlyAtTheEndOfSizing)
+TEST_F(ErrorInjectionHostTest, RegisterCountOnlyAtTheEndOfSizing)
 {
     struct Case {
         const char* label;

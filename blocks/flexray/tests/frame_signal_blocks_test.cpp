@@ -2,9 +2,8 @@
 // port counts, types and status or trigger ports, the members carried from
 // one sizing to the next, their records, work-vector definitions and
 // signal-index settings.
-#include "signal_blocks_report.h"
+#include "report_support.h"
 
-#include "block_classes.h"
 #include "dravent/block_structure.h"
 
 #include <algorithm>
@@ -12,36 +11,30 @@
 namespace zelmar_test {
 namespace {
 
-using FrameSignalBlocksTest = PluginTest;
+using FrameSignalBlocksHostTest = PluginTest;
 
-constexpr std::uint32_t kRegisteredOption = 0x2000;  // added by the entry after every sizing
-constexpr std::uint32_t kBlockOptions = 0x280020;
-
-std::string NotFound(const std::string& field)
-{
-    return "Unable to find variable or field \"" + field + "\" in the k-function parameters";
-}
-
-struct SizingCase {
-    const char* block;
-    const char* ports;  // outputs of the read block, inputs of the write block
-    std::optional<std::string> error;
-    bool finished;  // the common end of sizing ran
+// A physical frame of two signals, as each block reads it.
+const Mask kReadFrameMask = {
+    {"MaskType", "ReadFrameSignals"}, {"DeviceIndex", "1"}, {"ConfigValid", "1"}, {"FrameLabel", "BrakeStatus_Rx"},
+    {"FrameIndex", "5"}, {"AccessLevel", "Physical"}, {"NumberOfSignals", "2"}, {"SignalsIndexes", "5 6"},
+    {"SignalsDTypes", ""}, {"EnableUSO", "off"}, {"EnableVSO", "off"},
+    {"QPLInitFile", "zelmar_readframe_init.qpl"}, {"QPLFile", "zelmar_readframe.qpl"},
+};
+const Mask kWriteFrameMask = {
+    {"MaskType", "WriteFrameSignals"}, {"DeviceIndex", "0"}, {"ConfigValid", "1"}, {"FrameLabel", "GearCmd_Tx"},
+    {"FrameIndex", "6"}, {"AccessLevel", "Physical"}, {"NumberOfSignals", "2"}, {"SignalsIndexes", "20 21"},
+    {"SignalsDTypes", "uint8 int16"}, {"FrameTiming", "cyclic"}, {"TriggerEdge", "rising"},
+    {"QPLInitFile", "zelmar_writeframe_init.qpl"}, {"QPLFile", "zelmar_writeframe.qpl"},
 };
 
-// Checks the sizing of every case; `iwork` is the class's integer work vector.
-void ExpectSizing(const dravent::RunResult& result, const std::vector<SizingCase>& cases, bool read, int iwork)
-{
-    for (const SizingCase& c : cases) {
-        SCOPED_TRACE(c.block);
-        const auto& block = BlockNamed(result, c.block);
-        EXPECT_EQ(StepError(result, "size", c.block), c.error ? ReportJson(*c.error) : ReportJson(nullptr));
-        EXPECT_EQ(Ports(block[read ? "outputs" : "inputs"]), c.ports);
-        EXPECT_EQ(Ports(block[read ? "inputs" : "outputs"]), "");
-        EXPECT_EQ(block["options"], (c.finished ? kBlockOptions : 0u) | kRegisteredOption);
-        EXPECT_EQ(block["sizes"][8], c.finished ? iwork : 0);
-    }
-}
+// The integer work vector of the write block: two elements.
+constexpr int kWriteIWork = 2;
+
+// A sizing that stopped or failed registered no integer work vector: at
+// code generation the write block's definitions do not add up.
+const std::string kWorkVectorTotal =
+    "Error in dvsWriteVGNWorkVect.  The total number of IWorkDefines written to the .vgn file (= 2), should be "
+    "equal to number of IWork (= 0), registered in mdlInitializeSizes";
 
 std::string TooManyPorts(const std::string& n, const std::string& text, const std::string& ports)
 {
@@ -49,104 +42,168 @@ std::string TooManyPorts(const std::string& n, const std::string& text, const st
            " ports, more than the 2147483647 ports a block can have";
 }
 
-TEST_F(FrameSignalBlocksTest, ReadFrameSigSizing)
+// The keys of a block of `maskType` without mask data; its code generation
+// finds no field.
+nlohmann::json NoMaskData(const char* maskType)
 {
-    const auto result = RunPluginModel(LoadModel("read_frame_sig_sizes.json"));
-    ASSERT_EQ(result.exitCode, 1) << result.error;  // the masks hold no record fields
-    const std::vector<SizingCase> cases = {
-        {"Coded four with USO", "1/3 1/4 1/8 1/7 1/8", std::nullopt, true},
-        {"Coded two with VSO", "1/6 1/3 1/8", std::nullopt, true},
-        {"Access level in other case", "1/0 1/0 1/8 1/8", std::nullopt, true},
-        {"Check boxes not quite on", "1/0", std::nullopt, true},
-        {"Three types for four signals", "1/-1 1/-1 1/-1 1/-1",
-         "Error converting block data type string uint8 uint8 uint8 in identifier: The length of the obtained "
-         "identifiers vector 3 is not equal to the number of signals 4 (value read 04)\n",
-         false},
-        {"Unknown type with percent", "1/-1 1/-1",
-         "Cannot convert following data type from string to Dravent data type identifier: int%s%d", false},
-        {"No signals", "1/8", std::nullopt, true},
-        {"No signals and empty indexes", "", "Error converting empty string to vector of uint32.", false},
-        // The port count is declared before the label is tested.
-        {"No configuration data", "1/-1 1/-1", std::nullopt, false},
-        {"No receive frame", "1/-1 1/-1", std::nullopt, false},
-        {"Empty label", "1/-1 1/-1", std::nullopt, false},
-        {"No transmit frame is a label", "1/0 1/8", std::nullopt, true},
-        {"Empty label with blank is a label", "1/0", std::nullopt, true},
-        {"Count converted before the label", "", "Error converting string abc to uint32.", false},
-        {"No mask data", "1/0", std::nullopt, false},
-        {"Three dialog parameters", "", "2 input args expected, 3 passed", false},
-        {"Without AccessLevel", "", NotFound("AccessLevel"), false},
-        {"Largest count", "", TooManyPorts("4294967295", "4294967295", "4294967296"), false},
-        {"Minus one", "", TooManyPorts("4294967295", "-1", "4294967296"), false},
-        {"Largest port count and a status output", "", TooManyPorts("2147483647", "2147483647", "2147483648"),
-         false},
-        // Counts the host does not accept stop sizing with the host's error alone.
-        {"Largest port count refused", "",
-         "Block 'Largest port count refused' asks for 2147483647 output ports; this host allows 0 to 65536", false},
-        {"Port count refused", "", "Block 'Port count refused' asks for 5 output ports; this host allows 0 to 4",
-         false},
-    };
-    ExpectSizing(result, cases, true, 0);
-
-    // The sample time comes from dialog parameter 1.
-    EXPECT_EQ(BlockNamed(result, "Coded four with USO")["sampleTime"], 0.002);
-    EXPECT_EQ(BlockNamed(result, "Coded two with VSO")["offsetTime"], 1.0);
+    return {{"maskType", maskType}, {"mask", nullptr}};
 }
 
-TEST_F(FrameSignalBlocksTest, WriteFrameSigSizing)
+TEST(FrameSignalBlocksTest, ReadFrameSigSizing)
 {
-    const auto result = RunPluginModel(LoadModel("write_frame_sig_sizes.json"));
-    ASSERT_EQ(result.exitCode, 1) << result.error;  // the masks hold no record fields
     const std::vector<SizingCase> cases = {
-        {"Coded four event", "1/3/ft 1/4/ft 1/8/ft 1/7/ft 1/8/ft", std::nullopt, true},
-        {"Cyclic", "1/0/ft 1/0/ft", std::nullopt, true},
-        {"Mixed", "1/0/ft 1/8/ft", std::nullopt, true},
-        {"Event in other case", "",
-         "Invalid frame timing type found (Event). Expected values are 'event' or 'cyclic' or 'mixed'.\n", false},
-        {"Three types for four signals", "1/-1/- 1/-1/- 1/-1/- 1/-1/-",
-         "Error converting block data type string (\"uint8 uint8 uint8\") in identifier: The length of the obtained "
-         "identifiers vector (= 3) is not equal to the number of signals (= 4) \n",
-         false},
-        {"Unknown type with percent", "1/-1/- 1/-1/- 1/-1/-",
-         "Cannot convert following data type from string to Dravent data type identifier: %s%n", false},
-        {"No signals cyclic", "", std::nullopt, true},
-        {"No signals event", "1/8/ft", std::nullopt, true},
-        {"No signals and empty indexes", "1/8/ft", "Error converting empty string to vector of uint32.", false},
-        // The label is tested before anything is declared, converted or timed.
-        {"No configuration data", "", std::nullopt, false},
-        {"No transmit frame", "", std::nullopt, false},
-        {"Empty label before the count is converted", "", std::nullopt, false},
-        {"No receive frame is a label", "1/0/ft", std::nullopt, true},
-        {"Count converted before the timing", "", "Error converting string x1 to uint32.", false},
-        {"Without ConfigValid", "", NotFound("ConfigValid"), false},
-        {"No mask data", "1/0/-", std::nullopt, false},
-        {"No mask data and three dialog parameters", "", "2 input args expected, 3 passed", false},
-        {"One dialog parameter", "", "2 input args expected, 1 passed", false},
-        {"Largest count", "", TooManyPorts("4294967295", "4294967295", "4294967295"), false},
-        {"Largest port count and a trigger", "", TooManyPorts("2147483647", "2147483647", "2147483648"), false},
-        {"Largest port count refused", "",
-         "Block 'Largest port count refused' asks for 2147483647 input ports; this host allows 0 to 65536", false},
-        {"Port count refused", "", "Block 'Port count refused' asks for 2 input ports; this host allows 0 to 1",
-         false},
+        {.block = "Coded four with USO",
+         .set = {{"AccessLevel", "Coded"}, {"NumberOfSignals", "4"}, {"EnableUSO", "on"},
+                 {"SignalsDTypes", "uint8 int16 boolean uint32"}, {"SignalsIndexes", "1 2 3 4"}},
+         .keys = {{"sampleTime", 0.002}}, .outputs = "1/3 1/4 1/8 1/7 1/8", .finished = true},
+        {.block = "Coded two with VSO",
+         .set = {{"AccessLevel", "Coded"}, {"EnableVSO", "on"}, {"SignalsDTypes", "  A_INT32   A_UINT8 "}},
+         .outputs = "1/6 1/3 1/8", .finished = true},
+        {.block = "Access level in other case",
+         .set = {{"AccessLevel", "coded"}, {"EnableUSO", "on"}, {"EnableVSO", "on"}},
+         .outputs = "1/0 1/0 1/8 1/8", .finished = true},
+        {.block = "Check boxes not quite on",
+         .set = {{"NumberOfSignals", "1"}, {"EnableUSO", "On"}, {"EnableVSO", "on "}},
+         .outputs = "1/0", .finished = true},
+        {.block = "Three types for four signals",
+         .set = {{"AccessLevel", "Coded"}, {"NumberOfSignals", "04"}, {"SignalsDTypes", "uint8 uint8 uint8"}},
+         .outputs = "1/-1 1/-1 1/-1 1/-1",
+         .error = "Error converting block data type string uint8 uint8 uint8 in identifier: The length of the "
+                  "obtained identifiers vector 3 is not equal to the number of signals 4 (value read 04)\n"},
+        {.block = "Unknown type with percent", .set = {{"AccessLevel", "Coded"}, {"SignalsDTypes", "uint8 int%s%d"}},
+         .outputs = "1/-1 1/-1",
+         .error = "Cannot convert following data type from string to Dravent data type identifier: int%s%d"},
+        {.block = "No signals",
+         .set = {{"AccessLevel", "Coded"}, {"NumberOfSignals", "0"}, {"EnableUSO", "on"}, {"SignalsIndexes", " "}},
+         .outputs = "1/8", .finished = true},
+        {.block = "No signals and empty indexes",
+         .set = {{"AccessLevel", "Coded"}, {"NumberOfSignals", "0"}, {"SignalsIndexes", ""}},
+         .error = "Error converting empty string to vector of uint32."},
+        // The port count is declared before the label is tested.
+        {.block = "No configuration data",
+         .set = {{"AccessLevel", "Coded"}, {"NumberOfSignals", "1"}, {"EnableUSO", "on"},
+                 {"FrameLabel", "<No configuration data found>"}},
+         .outputs = "1/-1 1/-1"},
+        {.block = "No receive frame",
+         .set = {{"AccessLevel", "Coded"}, {"NumberOfSignals", "1"}, {"EnableUSO", "on"},
+                 {"FrameLabel", "<No receive frame found>"}},
+         .outputs = "1/-1 1/-1"},
+        {.block = "Empty label",
+         .set = {{"AccessLevel", "Coded"}, {"NumberOfSignals", "1"}, {"EnableUSO", "on"}, {"FrameLabel", "<>"}},
+         .outputs = "1/-1 1/-1"},
+        {.block = "No transmit frame is a label",
+         .set = {{"NumberOfSignals", "1"}, {"EnableUSO", "on"}, {"FrameLabel", "<No transmit frame found>"}},
+         .outputs = "1/0 1/8", .finished = true},
+        {.block = "Empty label with blank is a label", .set = {{"NumberOfSignals", "1"}, {"FrameLabel", "<> "}},
+         .outputs = "1/0", .finished = true},
+        {.block = "Count converted before the label",
+         .set = {{"AccessLevel", "Coded"}, {"NumberOfSignals", "abc"}, {"EnableUSO", "on"}, {"FrameLabel", "<>"}},
+         .error = "Error converting string abc to uint32."},
+        {.block = "No mask data", .keys = NoMaskData("ReadFrameSignals"), .outputs = "1/0",
+         .error = FieldNotFound("MaskType"), .errorStep = "vgn"},
+        {.block = "Without AccessLevel", .set = {{"NumberOfSignals", "1"}}, .drop = {"AccessLevel"},
+         .error = FieldNotFound("AccessLevel")},
+        {.block = "Largest count", .set = {{"NumberOfSignals", "4294967295"}, {"EnableUSO", "on"}},
+         .error = TooManyPorts("4294967295", "4294967295", "4294967296")},
+        {.block = "Minus one", .set = {{"NumberOfSignals", "-1"}, {"EnableVSO", "on"}},
+         .error = TooManyPorts("4294967295", "-1", "4294967296")},
+        {.block = "Largest port count and a status output",
+         .set = {{"NumberOfSignals", "2147483647"}, {"EnableUSO", "on"}},
+         .error = TooManyPorts("2147483647", "2147483647", "2147483648")},
+        // Counts the host does not accept stop sizing with the host's error alone.
+        {.block = "Largest port count refused", .set = {{"NumberOfSignals", "2147483647"}},
+         .error = "Block 'Largest port count refused' asks for 2147483647 output ports; this host allows 0 to 65536"},
+        {.block = "Port count refused", .set = {{"NumberOfSignals", "4"}, {"EnableUSO", "on"}},
+         .keys = {{"maxPortCount", 4}},
+         .error = "Block 'Port count refused' asks for 5 output ports; this host allows 0 to 4"},
     };
-    ExpectSizing(result, cases, false, 2);
-    EXPECT_EQ(BlockNamed(result, "Cyclic")["offsetTime"], 1.0);
+    const auto run = RunSizing(kReadFrameMask, cases, kFinishedOptions, 0);
+
+    // The sample time comes from dialog parameter 1.
+    EXPECT_EQ(BlockNamed(run, "Coded four with USO")["sampleTime"], 0.002);
+    EXPECT_EQ(BlockNamed(run, "Coded two with VSO")["offsetTime"], 1.0);
+}
+
+TEST(FrameSignalBlocksTest, WriteFrameSigSizing)
+{
+    const std::vector<SizingCase> cases = {
+        {.block = "Coded four event",
+         .set = {{"AccessLevel", "Coded"}, {"NumberOfSignals", "4"}, {"FrameTiming", "event"},
+                 {"SignalsDTypes", "uint8 int16 boolean uint32"}, {"SignalsIndexes", "1 2 3 4"}},
+         .inputs = "1/3/ft 1/4/ft 1/8/ft 1/7/ft 1/8/ft", .finished = true},
+        {.block = "Cyclic", .inputs = "1/0/ft 1/0/ft", .finished = true},
+        {.block = "Mixed", .set = {{"AccessLevel", "CODED"}, {"NumberOfSignals", "1"}, {"FrameTiming", "mixed"}},
+         .inputs = "1/0/ft 1/8/ft", .finished = true},
+        {.block = "Event in other case", .set = {{"NumberOfSignals", "1"}, {"FrameTiming", "Event"}},
+         .error = "Invalid frame timing type found (Event). Expected values are 'event' or 'cyclic' or 'mixed'.\n"},
+        {.block = "Three types for four signals",
+         .set = {{"AccessLevel", "Coded"}, {"NumberOfSignals", "04"}, {"SignalsDTypes", "uint8 uint8 uint8"}},
+         .inputs = "1/-1/- 1/-1/- 1/-1/- 1/-1/-",
+         .error = "Error converting block data type string (\"uint8 uint8 uint8\") in identifier: The length of the "
+                  "obtained identifiers vector (= 3) is not equal to the number of signals (= 4) \n"},
+        {.block = "Unknown type with percent",
+         .set = {{"AccessLevel", "Coded"}, {"FrameTiming", "event"}, {"SignalsDTypes", "%s%n uint8"}},
+         .inputs = "1/-1/- 1/-1/- 1/-1/-",
+         .error = "Cannot convert following data type from string to Dravent data type identifier: %s%n"},
+        {.block = "No signals cyclic",
+         .set = {{"AccessLevel", "Coded"}, {"NumberOfSignals", "0"}, {"SignalsDTypes", ""}, {"SignalsIndexes", " "}},
+         .finished = true},
+        {.block = "No signals event",
+         .set = {{"AccessLevel", "Coded"}, {"NumberOfSignals", "0"}, {"FrameTiming", "event"}, {"SignalsDTypes", ""},
+                 {"SignalsIndexes", " "}},
+         .inputs = "1/8/ft", .finished = true},
+        {.block = "No signals and empty indexes",
+         .set = {{"AccessLevel", "Coded"}, {"NumberOfSignals", "0"}, {"FrameTiming", "event"}, {"SignalsDTypes", ""},
+                 {"SignalsIndexes", ""}},
+         .inputs = "1/8/ft", .error = "Error converting empty string to vector of uint32."},
+        // The label is tested before anything is declared, converted or timed.
+        {.block = "No configuration data",
+         .set = {{"ConfigValid", "0"}, {"NumberOfSignals", "1"}, {"FrameLabel", "<No configuration data found>"}},
+         .error = kWorkVectorTotal, .errorStep = "vgn"},
+        {.block = "No transmit frame", .set = {{"NumberOfSignals", "1"}, {"FrameLabel", "<No transmit frame found>"}},
+         .error = kWorkVectorTotal, .errorStep = "vgn"},
+        {.block = "Empty label before the count is converted",
+         .set = {{"NumberOfSignals", "abc"}, {"FrameLabel", "<>"}}, .error = kWorkVectorTotal, .errorStep = "vgn"},
+        {.block = "No receive frame is a label",
+         .set = {{"NumberOfSignals", "1"}, {"FrameLabel", "<No receive frame found>"}}, .inputs = "1/0/ft",
+         .finished = true},
+        {.block = "Count converted before the timing", .set = {{"NumberOfSignals", "x1"}, {"FrameTiming", "sometimes"}},
+         .error = "Error converting string x1 to uint32."},
+        {.block = "Without ConfigValid", .set = {{"NumberOfSignals", "1"}}, .drop = {"ConfigValid"},
+         .error = FieldNotFound("ConfigValid")},
+        {.block = "No mask data", .keys = NoMaskData("WriteFrameSignals"), .inputs = "1/0/-",
+         .error = FieldNotFound("MaskType"), .errorStep = "vgn"},
+        {.block = "Largest count", .set = {{"NumberOfSignals", "4294967295"}},
+         .error = TooManyPorts("4294967295", "4294967295", "4294967295")},
+        {.block = "Largest port count and a trigger",
+         .set = {{"NumberOfSignals", "2147483647"}, {"FrameTiming", "event"}},
+         .error = TooManyPorts("2147483647", "2147483647", "2147483648")},
+        {.block = "Largest port count refused", .set = {{"NumberOfSignals", "2147483647"}},
+         .error = "Block 'Largest port count refused' asks for 2147483647 input ports; this host allows 0 to 65536"},
+        {.block = "Port count refused", .set = {{"NumberOfSignals", "1"}, {"FrameTiming", "mixed"}},
+         .keys = {{"maxPortCount", 1}},
+         .error = "Block 'Port count refused' asks for 2 input ports; this host allows 0 to 1"},
+    };
+    const auto run = RunSizing(kWriteFrameMask, cases, kFinishedOptions, kWriteIWork);
+    EXPECT_EQ(BlockNamed(run, "Cyclic")["offsetTime"], 1.0);
 }
 
 // In the sizes-only mode the signal ports are double and "SignalsDTypes" is
 // not read, while the status and trigger ports are typed, the indexes are
 // converted and sizing ends as usual.
-TEST_F(FrameSignalBlocksTest, SizesOnlyModeSkipsTheTypeList)
+TEST(FrameSignalBlocksTest, SizesOnlyModeSkipsTheTypeList)
 {
-    const auto result = RunPluginModel(LoadModel("read_frame_sig_and_write_frame_sig_sizes_only.json"));
-    ASSERT_EQ(result.exitCode, 1) << result.error;
+    const auto run = RunPluginModel(LoadModel("read_frame_sig_and_write_frame_sig_sizes_only.json"));
+    ASSERT_EQ(run.exitCode, 1) << run.error;
     const std::string emptyIndexes = "Error converting empty string to vector of uint32.";
-    ExpectSizing(result, {{"Read coded", "1/0 1/0 1/8 1/8", std::nullopt, true},
-                          {"Read coded with empty indexes", "1/0", emptyIndexes, false}},
-                 true, 0);
-    ExpectSizing(result, {{"Write coded event", "1/0/ft 1/0/ft 1/8/ft", std::nullopt, true},
-                          {"Write coded with empty indexes", "1/0/ft", emptyIndexes, false}},
-                 false, 2);
+    ExpectSizing(run,
+                 {{.block = "Read coded", .outputs = "1/0 1/0 1/8 1/8", .finished = true},
+                  {.block = "Read coded with empty indexes", .outputs = "1/0", .error = emptyIndexes}},
+                 kFinishedOptions, 0);
+    ExpectSizing(run,
+                 {{.block = "Write coded event", .inputs = "1/0/ft 1/0/ft 1/8/ft", .finished = true},
+                  {.block = "Write coded with empty indexes", .inputs = "1/0/ft", .error = emptyIndexes}},
+                 kFinishedOptions, kWriteIWork);
 }
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
@@ -161,19 +218,30 @@ std::vector<std::string> IndexSettings(const std::string& rowsAndData)
     return {"KFcnParamSettings {", "7 SignalsIndexes 6 " + rowsAndData, "}"};
 }
 
+// A block's code generation: its parameter record, what follows it, and the
+// error it ends with.
 struct RecordCase {
-    const char* block;
-    std::optional<std::string> record;  // nullopt: no parameter record written
-    std::vector<std::string> after;     // the records after it
-    std::optional<std::string> vgnError;
+    const char* block = "";
+    Mask set = {};
+    std::vector<std::string> drop = {};
+    nlohmann::json keys = {};
+    std::optional<std::string> record = {};  // nullopt: no parameter record written
+    std::vector<std::string> after = {};     // the records after it
+    std::optional<std::string> vgnError = {};
 };
 
-void ExpectRecords(const dravent::RunResult& result, const std::vector<RecordCase>& cases)
+// Sizes each block and generates its code, whatever the sizing ended with.
+void ExpectRecords(const Mask& base, const std::vector<RecordCase>& cases)
 {
+    nlohmann::json model = ModelOf(base, cases);
+    for (const RecordCase& c : cases)
+        for (const char* op : {"size", "vgn"}) model["steps"].push_back({{"op", op}, {"block", c.block}});
+    const auto run = RunPluginModel(model);
+    ASSERT_NE(run.exitCode, 2) << run.error;
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.block);
-        EXPECT_EQ(StepError(result, "vgn", c.block), c.vgnError ? ReportJson(*c.vgnError) : ReportJson(nullptr));
-        auto records = Records(BlockNamed(result, c.block)["records"]);
+        EXPECT_EQ(StepError(run, c.block, "vgn"), TextOrNull(c.vgnError));
+        auto records = Records(BlockNamed(run, c.block)["records"]);
         if (c.record) {
             ASSERT_FALSE(records.empty());
             EXPECT_EQ(records.front(), *c.record);
@@ -183,7 +251,7 @@ void ExpectRecords(const dravent::RunResult& result, const std::vector<RecordCas
     }
 }
 
-// The read block's record of a physical frame with the given varying values.
+// The read block's record of kReadFrameMask with the given varying values.
 std::string ReadRecord(const std::string& valid, const std::string& label, const std::string& n,
                        const std::string& indexes)
 {
@@ -204,11 +272,15 @@ std::string ReadRecord(const std::string& valid, const std::string& label, const
            "      }\n";
 }
 
-TEST_F(FrameSignalBlocksTest, ReadFrameSigRecords)
+TEST(FrameSignalBlocksTest, ReadFrameSigRecords)
 {
-    const auto result = RunPluginModel(LoadModel("read_frame_sig_records.json"));
-    ASSERT_EQ(result.exitCode, 1) << result.error;
-    const std::string coded = R"(ZELMARKFunParameters {
+    ExpectRecords(kReadFrameMask, {
+        // The unsigned indexes go out as int32.
+        {.block = "Coded",
+         .set = {{"DeviceIndex", "0"}, {"FrameLabel", "Brake \"Status\""}, {"AccessLevel", "Coded"},
+                 {"NumberOfSignals", "3"}, {"SignalsIndexes", "10 11 4294967295"},
+                 {"SignalsDTypes", "uint16 boolean uint8"}, {"EnableUSO", "on"}},
+         .record = R"(ZELMARKFunParameters {
         MaskType           "ReadFrameSignals"
         DeviceIndex        0
         ConfigValid        1
@@ -223,20 +295,18 @@ TEST_F(FrameSignalBlocksTest, ReadFrameSigRecords)
         QPLInitFile        "zelmar_readframe_init.qpl"
         QPLFile            "zelmar_readframe.qpl"
       }
-)";
-    ExpectRecords(result, {
-        // The unsigned indexes go out as int32.
-        {"Record", coded, IndexSettings("3x1 [10,11,-1]"), std::nullopt},
+)",
+         .after = IndexSettings("3x1 [10,11,-1]")},
         // At most NumberOfSignals indexes; fewer go out with their own length.
-        {"Fewer indexes than signals", ReadRecord("1", "BrakeStatus_Rx", "4", "3 7 x 9"), IndexSettings("2x1 [3,7]"),
-         std::nullopt},
-        {"More indexes than signals", ReadRecord("1", "BrakeStatus_Rx", "2", "5 6 7"), IndexSettings("2x1 [5,6]"),
-         std::nullopt},
+        {.block = "Fewer indexes than signals", .set = {{"NumberOfSignals", "4"}, {"SignalsIndexes", "3 7 x 9"}},
+         .record = ReadRecord("1", "BrakeStatus_Rx", "4", "3 7 x 9"), .after = IndexSettings("2x1 [3,7]")},
+        {.block = "More indexes than signals", .set = {{"SignalsIndexes", "5 6 7"}},
+         .record = ReadRecord("1", "BrakeStatus_Rx", "2", "5 6 7"), .after = IndexSettings("2x1 [5,6]")},
         // Sizing stopped before the indexes were converted: none go out.
-        {"Stopped at the label", ReadRecord("0", "<>", "2", "1 2"), IndexSettings("0x1 []"), std::nullopt},
-        // A record the code generator refuses is not followed by the settings.
-        {"Refused record", std::nullopt, {}, std::nullopt},
-        {"Without DeviceIndex", std::nullopt, {}, NotFound("DeviceIndex")},
+        {.block = "Stopped at the label",
+         .set = {{"ConfigValid", "0"}, {"FrameLabel", "<>"}, {"SignalsIndexes", "1 2"}},
+         .record = ReadRecord("0", "<>", "2", "1 2"), .after = IndexSettings("0x1 []")},
+        {.block = "Without DeviceIndex", .drop = {"DeviceIndex"}, .vgnError = FieldNotFound("DeviceIndex")},
     });
 }
 
@@ -254,12 +324,13 @@ const std::vector<std::string> kWorkVector = {
     "}",
 };
 
-TEST_F(FrameSignalBlocksTest, WriteFrameSigRecords)
+TEST(FrameSignalBlocksTest, WriteFrameSigRecords)
 {
-    const auto result = RunPluginModel(LoadModel("write_frame_sig_records.json"));
-    ASSERT_EQ(result.exitCode, 1) << result.error;
-    // "mixed" is written as "event".
-    const std::string mixed = R"(ZELMARKFunParameters {
+    ExpectRecords(kWriteFrameMask, {
+        // "mixed" is written as "event".
+        {.block = "Mixed",
+         .set = {{"AccessLevel", "Coded"}, {"FrameTiming", "mixed"}},
+         .record = R"(ZELMARKFunParameters {
         MaskType           "WriteFrameSignals"
         DeviceIndex        0
         ConfigValid        1
@@ -273,9 +344,15 @@ TEST_F(FrameSignalBlocksTest, WriteFrameSigRecords)
         QPLInitFile        "zelmar_writeframe_init.qpl"
         QPLFile            "zelmar_writeframe.qpl"
       }
-)";
-    // Any other text goes out as entered.
-    const std::string invalidTiming = R"(ZELMARKFunParameters {
+)",
+         .after = Join({kWorkVector, IndexSettings("2x1 [20,21]")})},
+        // Any other text goes out as entered. A sizing that stopped or failed
+        // registered no integer work vector: the definitions are written and
+        // then refused, and the settings still follow.
+        {.block = "Invalid timing as entered",
+         .set = {{"DeviceIndex", "2"}, {"NumberOfSignals", "1"}, {"SignalsIndexes", "20"}, {"FrameTiming", "Mixed"},
+                 {"TriggerEdge", "falling"}},
+         .record = R"(ZELMARKFunParameters {
         MaskType           "WriteFrameSignals"
         DeviceIndex        2
         ConfigValid        1
@@ -289,8 +366,10 @@ TEST_F(FrameSignalBlocksTest, WriteFrameSigRecords)
         QPLInitFile        "zelmar_writeframe_init.qpl"
         QPLFile            "zelmar_writeframe.qpl"
       }
-)";
-    const std::string stoppedAtLabel = R"(ZELMARKFunParameters {
+)",
+         .after = Join({kWorkVector, IndexSettings("0x1 []")}), .vgnError = kWorkVectorTotal},
+        {.block = "Stopped at the label", .set = {{"FrameLabel", "<No transmit frame found>"}},
+         .record = R"(ZELMARKFunParameters {
         MaskType           "WriteFrameSignals"
         DeviceIndex        0
         ConfigValid        1
@@ -304,8 +383,10 @@ TEST_F(FrameSignalBlocksTest, WriteFrameSigRecords)
         QPLInitFile        "zelmar_writeframe_init.qpl"
         QPLFile            "zelmar_writeframe.qpl"
       }
-)";
-    const std::string fewerIndexes = R"(ZELMARKFunParameters {
+)",
+         .after = Join({kWorkVector, IndexSettings("0x1 []")}), .vgnError = kWorkVectorTotal},
+        {.block = "Fewer indexes than signals", .set = {{"NumberOfSignals", "3"}, {"SignalsIndexes", "8 9"}},
+         .record = R"(ZELMARKFunParameters {
         MaskType           "WriteFrameSignals"
         DeviceIndex        0
         ConfigValid        1
@@ -319,34 +400,17 @@ TEST_F(FrameSignalBlocksTest, WriteFrameSigRecords)
         QPLInitFile        "zelmar_writeframe_init.qpl"
         QPLFile            "zelmar_writeframe.qpl"
       }
-)";
-    // A sizing that stopped or failed registered no integer work vector: the
-    // definitions are written and then refused, and the settings still follow.
-    const std::string workVectorTotal =
-        "Error in dvsWriteVGNWorkVect.  The total number of IWorkDefines written to the .vgn file (= 2), should be "
-        "equal to number of IWork (= 0), registered in mdlInitializeSizes";
-    ExpectRecords(result, {
-        {"Mixed record", mixed, Join({kWorkVector, IndexSettings("2x1 [20,21]")}), std::nullopt},
-        {"Invalid timing as entered", invalidTiming, Join({kWorkVector, IndexSettings("0x1 []")}), workVectorTotal},
-        {"Stopped at the label", stoppedAtLabel, Join({kWorkVector, IndexSettings("0x1 []")}), workVectorTotal},
-        {"Fewer indexes than signals", fewerIndexes, Join({kWorkVector, IndexSettings("2x1 [8,9]")}), std::nullopt},
-        // The refused record is not recorded; the work-vector definitions
-        // follow anyway and end at their first refused text.
-        {"Refused record", std::nullopt, {kWorkVector.front()}, std::nullopt},
-        {"Without TriggerEdge", std::nullopt, {}, NotFound("TriggerEdge")},
+)",
+         .after = Join({kWorkVector, IndexSettings("2x1 [8,9]")})},
+        {.block = "Without TriggerEdge", .set = {{"FrameTiming", "event"}}, .drop = {"TriggerEdge"},
+         .vgnError = FieldNotFound("TriggerEdge")},
     });
 }
 
-std::map<std::string, std::string> FullMask(std::map<std::string, std::string> fields)
+// The frame block's mask of `maskType` with the fields of `changes` set.
+Mask FrameMask(const std::string& maskType, const Mask& changes)
 {
-    const std::map<std::string, std::string> defaults = {
-        {"ConfigValid", "1"},        {"FrameLabel", "Frame_1"},   {"FrameIndex", "5"},
-        {"AccessLevel", "Physical"}, {"SignalsDTypes", ""},      {"EnableUSO", "off"},
-        {"EnableVSO", "off"},        {"FrameTiming", "cyclic"},   {"TriggerEdge", "rising"},
-        {"QPLInitFile", "init.qpl"}, {"QPLFile", "file.qpl"},     {"DeviceIndex", "0"},
-    };
-    fields.insert(defaults.begin(), defaults.end());
-    return fields;
+    return With(maskType == "ReadFrameSignals" ? kReadFrameMask : kWriteFrameMask, changes);
 }
 
 // The signal-index settings that the last code generation wrote.
@@ -364,7 +428,7 @@ std::string IndexSettingsOf(const dravent::HostBlock& block)
 // Each sizing overwrites the members it reaches: the read block converts
 // "NumberOfSignals" before its label test, the write block after it, and a
 // sizing that stops before "SignalsIndexes" keeps the earlier indexes.
-TEST_F(FrameSignalBlocksTest, MembersCarriedFromOneSizingToTheNext)
+TEST_F(FrameSignalBlocksHostTest, MembersCarriedFromOneSizingToTheNext)
 {
     struct Case {
         const char* maskType;
@@ -389,11 +453,11 @@ TEST_F(FrameSignalBlocksTest, MembersCarriedFromOneSizingToTheNext)
     double handle = 1.5;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.maskType) + " " + c.settings);
-        auto& first = AddBlock(handle, c.maskType, FullMask(c.first), "kel", 0.01);
+        auto& first = AddBlock(handle, c.maskType, FrameMask(c.maskType, c.first), "kel", 0.01);
         mdlInitializeSizes(first.S());
         ASSERT_EQ(first.ErrorStatus(), std::nullopt);
         // The same block, sized again with other mask values.
-        auto& second = AddBlock(handle, c.maskType, FullMask(c.second), "kel", 0.01);
+        auto& second = AddBlock(handle, c.maskType, FrameMask(c.maskType, c.second), "kel", 0.01);
         mdlInitializeSizes(second.S());
         second.ClearErrorStatus();
         mdlVGN(second.S());
@@ -405,35 +469,36 @@ TEST_F(FrameSignalBlocksTest, MembersCarriedFromOneSizingToTheNext)
 // A record too long for the record buffer is not written. The read block
 // then writes no settings; the write block goes on with its work-vector
 // definitions and settings, and the record's error stays the block's.
-TEST_F(FrameSignalBlocksTest, OverlongRecord)
+TEST_F(FrameSignalBlocksHostTest, OverlongRecord)
 {
     struct Case {
         const char* maskType;
+        std::size_t recordLength;  // the whole record's length, 8200 of it the value of "QPLFile"
         std::vector<std::string> records;
     };
     const Case cases[] = {
-        {"ReadFrameSignals", {}},
-        {"WriteFrameSignals", Join({kWorkVector, IndexSettings("2x1 [1,2]")})},
+        {"ReadFrameSignals", 8689, {}},
+        {"WriteFrameSignals", 8663, Join({kWorkVector, IndexSettings("2x1 [1,2]")})},
     };
     double handle = 1.5;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.maskType);
         auto& block = AddBlock(handle, c.maskType,
-                               FullMask({{"NumberOfSignals", "2"}, {"SignalsIndexes", "1 2"},
-                                         {"QPLFile", std::string(8200, 'q')}}),
+                               FrameMask(c.maskType, {{"NumberOfSignals", "2"}, {"SignalsIndexes", "1 2"},
+                                                      {"QPLFile", std::string(8200, 'q')}}),
                                "kel", 0.01);
         handle += 1.0;
         mdlInitializeSizes(block.S());
         ASSERT_EQ(block.ErrorStatus(), std::nullopt);
         mdlVGN(block.S());
         EXPECT_EQ(Records(block.Records()), c.records);
-        const auto error = block.ErrorStatus().value_or("");
-        EXPECT_EQ(error.rfind("Parameter record of ", 0), 0u) << error;
+        EXPECT_EQ(block.ErrorStatus(), "Parameter record of " + std::to_string(c.recordLength) +
+                                           " characters exceeds the 8191 characters of the record buffer");
     }
 }
 
 // A count message longer than 1023 characters is cut there.
-TEST_F(FrameSignalBlocksTest, LongTypeListMessageIsCut)
+TEST_F(FrameSignalBlocksHostTest, LongTypeListMessageIsCut)
 {
     std::string types;
     while (types.size() < 6000) types += "uint8 ";
@@ -454,15 +519,13 @@ TEST_F(FrameSignalBlocksTest, LongTypeListMessageIsCut)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.maskType);
         auto& block = AddBlock(handle, c.maskType,
-                               FullMask({{"NumberOfSignals", "4"}, {"AccessLevel", "Coded"}, {"SignalsDTypes", types},
-                                         {"SignalsIndexes", "1 2 3 4"}}),
+                               FrameMask(c.maskType, {{"NumberOfSignals", "4"}, {"AccessLevel", "Coded"},
+                                                      {"SignalsDTypes", types}, {"SignalsIndexes", "1 2 3 4"}}),
                                "kel", 0.01);
         handle += 1.0;
         mdlInitializeSizes(block.S());
-        const auto error = block.ErrorStatus();
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->size(), 1023u);
-        EXPECT_EQ(*error, c.message.substr(0, 1023));
+        ASSERT_GT(c.message.size(), 1023u);
+        EXPECT_EQ(block.ErrorStatus(), c.message.substr(0, 1023));
     }
 }
 

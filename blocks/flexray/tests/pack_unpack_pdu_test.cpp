@@ -1,192 +1,175 @@
 // The PDU pack and unpack blocks, driven through the stand-in host.
-#include "model_report.h"
-#include "plugin_fixture.h"
-
-#include "dravent/block_structure.h"
+#include "report_support.h"
 
 #include <string>
 
 namespace zelmar_test {
 namespace {
 
-using ojson = nlohmann::ordered_json;
-
-// Ports of the three-signal mask (uint8, int16, boolean) with an 8-byte PDU.
-constexpr const char* kPackInputs =
-    R"([{"width":1,"dataType":3,"directFeedthrough":true,"flags":32},
-        {"width":1,"dataType":4,"directFeedthrough":true,"flags":32},
-        {"width":1,"dataType":8,"directFeedthrough":true,"flags":32}])";
-constexpr const char* kPackUntypedInputs =
-    R"([{"width":1,"dataType":-1,"directFeedthrough":false,"flags":0},
-        {"width":1,"dataType":-1,"directFeedthrough":false,"flags":0},
-        {"width":1,"dataType":-1,"directFeedthrough":false,"flags":0}])";
-// Typed, but neither fed through nor flagged: the lists failed after the types.
-constexpr const char* kPackUnmarkedInputs =
-    R"([{"width":1,"dataType":3,"directFeedthrough":false,"flags":0},
-        {"width":1,"dataType":4,"directFeedthrough":false,"flags":0},
-        {"width":1,"dataType":8,"directFeedthrough":false,"flags":0}])";
-constexpr const char* kPduOut = R"([{"width":8,"dataType":3}])";
-
-constexpr const char* kPduIn = R"([{"width":8,"dataType":3,"directFeedthrough":true,"flags":32}])";
-constexpr const char* kUnpackOutputs =
-    R"([{"width":1,"dataType":3},{"width":1,"dataType":4},{"width":1,"dataType":8}])";
-constexpr const char* kUnpackUntypedOutputs =
-    R"([{"width":1,"dataType":-1},{"width":1,"dataType":-1},{"width":1,"dataType":-1}])";
-
-class PackPduTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { run_ = RunPluginModel(LoadModel("pack_pdu_blocks.json")); }
-    static dravent::RunResult run_;
+// Three signals (uint8, int16, boolean) in an 8-byte PDU.
+const Mask kPackPduMask = {
+    {"MaskType", "FlexRayPackPDU"}, {"ConfigValid", "1"}, {"PduLabel", "BodyPdu_Tx"}, {"PduLength", "8"},
+    {"NumberOfSignals", "3"}, {"SignalsDTypes", "uint8 int16 boolean"}, {"SignalsOffsets", "0 8 24"},
+    {"SignalsEndianess", "0 1 0"}, {"QPLInitFile", "zelmar_pack_init.qpl"}, {"QPLFile", "zelmar_pack.qpl"},
 };
-dravent::RunResult PackPduTest::run_;
+const Mask kUnpackPduMask = {
+    {"MaskType", "FlexRayUnpackPDU"}, {"ConfigValid", "1"}, {"PduLabel", "BodyPdu_Rx"}, {"PduLength", "8"},
+    {"NumberOfSignals", "3"}, {"SignalsDTypes", "uint8 int16 boolean"}, {"SignalsOffsets", "0 8 24"},
+    {"SignalsEndianess", "0 1 0"}, {"QPLInitFile", "zelmar_unpack_init.qpl"}, {"QPLFile", "zelmar_unpack.qpl"},
+};
 
-TEST_F(PackPduTest, SizingAndCountMessages)
+// Ports of the three signals and of the 8-byte PDU.
+constexpr const char* kPackInputs = "1/3/ft/f32 1/4/ft/f32 1/8/ft/f32";
+constexpr const char* kPackUntypedInputs = "1/-1/- 1/-1/- 1/-1/-";
+// Typed, but neither fed through nor flagged: the lists failed after the types.
+constexpr const char* kPackUnmarkedInputs = "1/3/- 1/4/- 1/8/-";
+constexpr const char* kPduOut = "8/3";
+constexpr const char* kPduIn = "8/3/ft/f32";
+constexpr const char* kUnpackOutputs = "1/3 1/4 1/8";
+constexpr const char* kUnpackUntypedOutputs = "1/-1 1/-1 1/-1";
+
+const std::vector<SizingCase>& PackCases()
 {
-    ASSERT_EQ(run_.exitCode, 1) << run_.error;
-    const SizingCase cases[] = {
-        {"Three signals", nullptr, nullptr, kPackInputs, kPduOut, true},
-        {"Length zero", nullptr, nullptr, kPackInputs, R"([{"width":1,"dataType":3}])", true},
-        {"Length 64", nullptr, nullptr, kPackInputs, R"([{"width":64,"dataType":3}])", true},
-        {"Length not a number", "Error converting string abc to uint32.", "size", "[]",
-         R"([{"width":-1,"dataType":-1}])", false},
+    static const std::vector<SizingCase> cases = {
+        {.block = "Three signals", .inputs = kPackInputs, .outputs = kPduOut, .finished = true},
+        {.block = "Length zero", .set = {{"PduLength", "0"}}, .inputs = kPackInputs, .outputs = "1/3",
+         .finished = true},
+        {.block = "Length 64", .set = {{"PduLength", "64"}}, .inputs = kPackInputs, .outputs = "64/3",
+         .finished = true},
+        {.block = "Length not a number", .set = {{"PduLength", "abc"}}, .outputs = "-1/-1",
+         .error = "Error converting string abc to uint32."},
         // Only the PDU output is declared; no input count is set.
-        {"Empty label", nullptr, nullptr, "[]", kPduOut, false},
-        {"No configuration data", nullptr, nullptr, "[]", kPduOut, false},
-        {"Two type names",
-         "Error in Pack PDU block: Mismatch in data type string length: String read: uint8 int16, number of "
-         "signals: 3, PDU label: BodyPdu_Tx\n",
-         "size", kPackUntypedInputs, kPduOut, false},
-        {"Unknown type name", "Cannot convert following data type from string to Dravent data type identifier: double",
-         "size", kPackUntypedInputs, kPduOut, false},
-        {"Offsets stop at a letter",
-         "Error in Pack PDU block: Mismatch in signal offsets string length: String read: 0 8 x, number of signals: "
-         "3, PDU label: BodyPdu_Tx\n",
-         "size", kPackUnmarkedInputs, kPduOut, false},
-        {"Two byte orders",
-         "Error in Pack PDU block: Mismatch in signal endianess string length: String read: 0 1, number of signals: "
-         "3, PDU label: BodyPdu_Tx\n",
-         "size", kPackUnmarkedInputs, kPduOut, false},
+        {.block = "Empty label", .set = {{"PduLabel", "<>"}}, .outputs = kPduOut},
+        {.block = "No configuration data", .set = {{"PduLabel", "<No configuration data found>"}},
+         .outputs = kPduOut},
+        {.block = "Two type names", .set = {{"SignalsDTypes", "uint8 int16"}}, .inputs = kPackUntypedInputs,
+         .outputs = kPduOut,
+         .error = "Error in Pack PDU block: Mismatch in data type string length: String read: uint8 int16, number of "
+                  "signals: 3, PDU label: BodyPdu_Tx\n"},
+        {.block = "Unknown type name", .set = {{"SignalsDTypes", "uint8 double boolean"}},
+         .inputs = kPackUntypedInputs, .outputs = kPduOut,
+         .error = "Cannot convert following data type from string to Dravent data type identifier: double"},
+        {.block = "Offsets stop at a letter", .set = {{"SignalsOffsets", "0 8 x"}}, .inputs = kPackUnmarkedInputs,
+         .outputs = kPduOut,
+         .error = "Error in Pack PDU block: Mismatch in signal offsets string length: String read: 0 8 x, number of "
+                  "signals: 3, PDU label: BodyPdu_Tx\n"},
+        {.block = "Two byte orders", .set = {{"SignalsEndianess", "0 1"}}, .inputs = kPackUnmarkedInputs,
+         .outputs = kPduOut,
+         .error = "Error in Pack PDU block: Mismatch in signal endianess string length: String read: 0 1, number of "
+                  "signals: 3, PDU label: BodyPdu_Tx\n"},
         // The mask text goes into the message as text, never as a format.
-        {"Percent in the offsets",
-         "Error in Pack PDU block: Mismatch in signal offsets string length: String read: 0 %s %n, number of "
-         "signals: 3, PDU label: BodyPdu_Tx\n",
-         "size", kPackUnmarkedInputs, kPduOut, false},
+        {.block = "Percent in the offsets", .set = {{"SignalsOffsets", "0 %s %n"}}, .inputs = kPackUnmarkedInputs,
+         .outputs = kPduOut,
+         .error = "Error in Pack PDU block: Mismatch in signal offsets string length: String read: 0 %s %n, number of "
+                  "signals: 3, PDU label: BodyPdu_Tx\n"},
         // Only the counts are tested, not what the values mean.
-        {"Offsets and byte orders unchecked", nullptr, nullptr,
-         R"([{"width":1,"dataType":6,"directFeedthrough":true,"flags":32},
-             {"width":1,"dataType":5,"directFeedthrough":true,"flags":32},
-             {"width":1,"dataType":2,"directFeedthrough":true,"flags":32}])",
-         kPduOut, true},
-        {"Count not a number", "Error converting string three to uint32.", "size", "[]", kPduOut, false},
+        {.block = "Offsets and byte orders unchecked",
+         .set = {{"SignalsDTypes", "int32 A_UINT16 int8"}, {"SignalsOffsets", "200 0 0"},
+                 {"SignalsEndianess", "7 2 9"}},
+         .inputs = "1/6/ft/f32 1/5/ft/f32 1/2/ft/f32", .outputs = kPduOut, .finished = true},
+        {.block = "Count not a number", .set = {{"NumberOfSignals", "three"}}, .outputs = kPduOut,
+         .error = "Error converting string three to uint32."},
         // Above the int range the count reaches the host negative, and the
         // host refuses it with its own error; the block adds none.
-        {"Count 2147483648", "Block 'Count 2147483648' asks for -2147483648 input ports; this host allows 0 to 65536",
-         "size", "[]", kPduOut, false},
-        {"Count 4294967295", "Block 'Count 4294967295' asks for -1 input ports; this host allows 0 to 65536", "size",
-         "[]", kPduOut, false},
-        // The parameter count is tested before any port is declared.
-        {"Three dialog parameters", "2 input args expected, 3 passed", "size", "[]", "[]", false},
-        {"No QPL file", "Unable to find variable or field \"QPLFile\" in the k-function parameters", "vgn",
-         kPackInputs, kPduOut, true},
-        {"Record refused", nullptr, nullptr, kPackInputs, kPduOut, true},
+        {.block = "Count 2147483648", .set = {{"NumberOfSignals", "2147483648"}}, .outputs = kPduOut,
+         .error = "Block 'Count 2147483648' asks for -2147483648 input ports; this host allows 0 to 65536"},
+        {.block = "Count 4294967295", .set = {{"NumberOfSignals", "4294967295"}}, .outputs = kPduOut,
+         .error = "Block 'Count 4294967295' asks for -1 input ports; this host allows 0 to 65536"},
+        {.block = "No QPL file", .drop = {"QPLFile"}, .inputs = kPackInputs, .outputs = kPduOut,
+         .error = FieldNotFound("QPLFile"), .errorStep = "vgn", .finished = true},
     };
-    for (const SizingCase& c : cases) ExpectSizing(run_, c, 0);
+    return cases;
 }
 
-class UnpackPduTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { run_ = RunPluginModel(LoadModel("unpack_pdu_blocks.json")); }
-    static dravent::RunResult run_;
-};
-dravent::RunResult UnpackPduTest::run_;
-
-TEST_F(UnpackPduTest, SizingAndCountMessages)
+const std::vector<SizingCase>& UnpackCases()
 {
-    ASSERT_EQ(run_.exitCode, 1) << run_.error;
-    const SizingCase cases[] = {
-        {"Three signals", nullptr, nullptr, kPduIn, kUnpackOutputs, true},
-        {"Length zero", nullptr, nullptr, R"([{"width":1,"dataType":3,"directFeedthrough":true,"flags":32}])",
-         kUnpackOutputs, true},
-        {"Length 64", nullptr, nullptr, R"([{"width":64,"dataType":3,"directFeedthrough":true,"flags":32}])",
-         kUnpackOutputs, true},
-        {"Length not a number", "Error converting string abc to uint32.", "size",
-         R"([{"width":-1,"dataType":-1,"directFeedthrough":false,"flags":0}])", "[]", false},
+    static const std::vector<SizingCase> cases = {
+        {.block = "Three signals", .inputs = kPduIn, .outputs = kUnpackOutputs, .finished = true},
+        {.block = "Length zero", .set = {{"PduLength", "0"}}, .inputs = "1/3/ft/f32", .outputs = kUnpackOutputs,
+         .finished = true},
+        {.block = "Length 64", .set = {{"PduLength", "64"}}, .inputs = "64/3/ft/f32", .outputs = kUnpackOutputs,
+         .finished = true},
+        {.block = "Length not a number", .set = {{"PduLength", "abc"}}, .inputs = "-1/-1/-",
+         .error = "Error converting string abc to uint32."},
         // The PDU input is marked only after the label test.
-        {"Empty label", nullptr, nullptr, R"([{"width":8,"dataType":3,"directFeedthrough":false,"flags":0}])", "[]",
-         false},
-        {"No configuration data", nullptr, nullptr,
-         R"([{"width":8,"dataType":3,"directFeedthrough":false,"flags":0}])", "[]", false},
-        {"Two type names",
-         "Error in Unpack PDU block: Mismatch in data type string length: String read: uint8 int16, number of "
-         "signals: 3, PDU label: BodyPdu_Rx\n",
-         "size", kPduIn, kUnpackUntypedOutputs, false},
-        {"Unknown type name", "Cannot convert following data type from string to Dravent data type identifier: double",
-         "size", kPduIn, kUnpackUntypedOutputs, false},
-        {"Offsets stop at a letter",
-         "Error in Unpack PDU block: Mismatch in signal offsets string length: String read: 0 8 x, number of "
-         "signals: 3, PDU label: BodyPdu_Rx\n",
-         "size", kPduIn, kUnpackOutputs, false},
+        {.block = "Empty label", .set = {{"PduLabel", "<>"}}, .inputs = "8/3/-"},
+        {.block = "No configuration data", .set = {{"PduLabel", "<No configuration data found>"}}, .inputs = "8/3/-"},
+        {.block = "Two type names", .set = {{"SignalsDTypes", "uint8 int16"}}, .inputs = kPduIn,
+         .outputs = kUnpackUntypedOutputs,
+         .error = "Error in Unpack PDU block: Mismatch in data type string length: String read: uint8 int16, number "
+                  "of signals: 3, PDU label: BodyPdu_Rx\n"},
+        {.block = "Unknown type name", .set = {{"SignalsDTypes", "uint8 double boolean"}}, .inputs = kPduIn,
+         .outputs = kUnpackUntypedOutputs,
+         .error = "Cannot convert following data type from string to Dravent data type identifier: double"},
+        {.block = "Offsets stop at a letter", .set = {{"SignalsOffsets", "0 8 x"}}, .inputs = kPduIn,
+         .outputs = kUnpackOutputs,
+         .error = "Error in Unpack PDU block: Mismatch in signal offsets string length: String read: 0 8 x, number "
+                  "of signals: 3, PDU label: BodyPdu_Rx\n"},
         // The byte-order message names the pack block.
-        {"Two byte orders",
-         "Error in Pack PDU block: Mismatch in signal endianess string length: String read: 0 1, number of signals: "
-         "3, PDU label: BodyPdu_Rx\n",
-         "size", kPduIn, kUnpackOutputs, false},
-        {"Three byte orders for four signals",
-         "Error in Pack PDU block: Mismatch in signal endianess string length: String read: 0 1 0, number of "
-         "signals: 4, PDU label: BodyPdu_Rx\n",
-         "size", kPduIn,
-         R"([{"width":1,"dataType":3},{"width":1,"dataType":4},{"width":1,"dataType":8},{"width":1,"dataType":7}])",
-         false},
-        {"Percent in the offsets",
-         "Error in Unpack PDU block: Mismatch in signal offsets string length: String read: 0 %s %n, number of "
-         "signals: 3, PDU label: BodyPdu_Rx\n",
-         "size", kPduIn, kUnpackOutputs, false},
-        {"Offsets and byte orders unchecked", nullptr, nullptr, kPduIn,
-         R"([{"width":1,"dataType":6},{"width":1,"dataType":5},{"width":1,"dataType":2}])", true},
-        {"Count not a number", "Error converting string three to uint32.", "size", kPduIn, "[]", false},
-        {"Count 2147483648",
-         "Block 'Count 2147483648' asks for -2147483648 output ports; this host allows 0 to 65536", "size", kPduIn,
-         "[]", false},
-        {"Count 4294967295", "Block 'Count 4294967295' asks for -1 output ports; this host allows 0 to 65536", "size",
-         kPduIn, "[]", false},
-        {"Three dialog parameters", "2 input args expected, 3 passed", "size", "[]", "[]", false},
-        {"No QPL file", "Unable to find variable or field \"QPLFile\" in the k-function parameters", "vgn", kPduIn,
-         kUnpackOutputs, true},
-        {"Record refused", nullptr, nullptr, kPduIn, kUnpackOutputs, true},
+        {.block = "Two byte orders", .set = {{"SignalsEndianess", "0 1"}}, .inputs = kPduIn,
+         .outputs = kUnpackOutputs,
+         .error = "Error in Pack PDU block: Mismatch in signal endianess string length: String read: 0 1, number of "
+                  "signals: 3, PDU label: BodyPdu_Rx\n"},
+        {.block = "Three byte orders for four signals",
+         .set = {{"NumberOfSignals", "4"}, {"SignalsDTypes", "uint8 int16 boolean uint32"},
+                 {"SignalsOffsets", "0 8 24 32"}},
+         .inputs = kPduIn, .outputs = "1/3 1/4 1/8 1/7",
+         .error = "Error in Pack PDU block: Mismatch in signal endianess string length: String read: 0 1 0, number "
+                  "of signals: 4, PDU label: BodyPdu_Rx\n"},
+        {.block = "Percent in the offsets", .set = {{"SignalsOffsets", "0 %s %n"}}, .inputs = kPduIn,
+         .outputs = kUnpackOutputs,
+         .error = "Error in Unpack PDU block: Mismatch in signal offsets string length: String read: 0 %s %n, number "
+                  "of signals: 3, PDU label: BodyPdu_Rx\n"},
+        {.block = "Offsets and byte orders unchecked",
+         .set = {{"SignalsDTypes", "int32 A_UINT16 int8"}, {"SignalsOffsets", "200 0 0"},
+                 {"SignalsEndianess", "7 2 9"}},
+         .inputs = kPduIn, .outputs = "1/6 1/5 1/2", .finished = true},
+        {.block = "Count not a number", .set = {{"NumberOfSignals", "three"}}, .inputs = kPduIn,
+         .error = "Error converting string three to uint32."},
+        {.block = "Count 2147483648", .set = {{"NumberOfSignals", "2147483648"}}, .inputs = kPduIn,
+         .error = "Block 'Count 2147483648' asks for -2147483648 output ports; this host allows 0 to 65536"},
+        {.block = "Count 4294967295", .set = {{"NumberOfSignals", "4294967295"}}, .inputs = kPduIn,
+         .error = "Block 'Count 4294967295' asks for -1 output ports; this host allows 0 to 65536"},
+        {.block = "No QPL file", .drop = {"QPLFile"}, .inputs = kPduIn, .outputs = kUnpackOutputs,
+         .error = FieldNotFound("QPLFile"), .errorStep = "vgn", .finished = true},
     };
-    for (const SizingCase& c : cases) ExpectSizing(run_, c, 0);
+    return cases;
+}
+
+TEST(PackPduTest, SizingAndCountMessages)
+{
+    ExpectRun(RunOnce(kPackPduMask, PackCases()), PackCases(), kFinishedOptions, 0);
+}
+
+TEST(UnpackPduTest, SizingAndCountMessages)
+{
+    ExpectRun(RunOnce(kUnpackPduMask, UnpackCases()), UnpackCases(), kFinishedOptions, 0);
 }
 
 // The parameter settings of a block: the records after its parameter record.
-ojson Settings(const ojson& records)
+std::vector<std::string> Settings(const ReportJson& records)
 {
-    return records.empty() ? ojson::array() : ojson(records.begin() + 1, records.end());
+    auto all = Records(records);
+    if (!all.empty()) all.erase(all.begin());
+    return all;
 }
 
-// Settings of three vectors: offsets, byte orders (int32) and element sizes (int8).
-std::string SettingsText(const char* offsets, const char* byteOrders, const char* sizes)
+// Settings of three vectors: offsets, byte orders (int32) and element sizes
+// (int8), each given as its elements, e.g. "[0,8,24]".
+std::vector<std::string> SettingsOf(const char* offsets, const char* byteOrders, const char* sizes)
 {
     auto vector = [](const char* name, int dataType, const char* data) {
-        const ojson values = ojson::parse(data);
-        return ojson{{"value",
-                      {{"code", 7}, {"name", name}, {"dataType", dataType}, {"rows", values.size()}, {"cols", 1},
-                       {"data", values}}}};
+        return std::string("7 ") + name + ' ' + std::to_string(dataType) + ' ' +
+               std::to_string(nlohmann::json::parse(data).size()) + "x1 " + data;
     };
-    ojson settings = ojson::array();
-    settings.push_back({{"text", "KFcnParamSettings {"}});
-    settings.push_back(vector("SignalsOffset", 6, offsets));
-    settings.push_back(vector("SignalsEndianess", 6, byteOrders));
-    settings.push_back(vector("SignalsDTypeSize", 2, sizes));
-    settings.push_back({{"text", "}"}});
-    return settings.dump();
+    return {"KFcnParamSettings {", vector("SignalsOffset", 6, offsets), vector("SignalsEndianess", 6, byteOrders),
+            vector("SignalsDTypeSize", 2, sizes), "}"};
 }
 
 TEST(PackUnpackPduTest, RecordAndSignalVectors)
 {
-    const auto pack = RunPluginModel(LoadModel("pack_pdu_blocks.json"));
-    const auto unpack = RunPluginModel(LoadModel("unpack_pdu_blocks.json"));
     // The value columns: after 27 characters, the PDU label after 25.
-    const ojson& packRecords = BlockNamed(pack, "Three signals")["records"];
+    const ReportJson& packRecords = BlockNamed(RunOnce(kPackPduMask, PackCases()), "Three signals")["records"];
     ASSERT_FALSE(packRecords.empty());
     EXPECT_EQ(packRecords[0]["text"], R"(ZELMARKFunParameters {
         MaskType           "FlexRayPackPDU"
@@ -197,7 +180,7 @@ TEST(PackUnpackPduTest, RecordAndSignalVectors)
         QPLFile            "zelmar_pack.qpl"
       }
 )");
-    const ojson& unpackRecords = BlockNamed(unpack, "Three signals")["records"];
+    const ReportJson& unpackRecords = BlockNamed(RunOnce(kUnpackPduMask, UnpackCases()), "Three signals")["records"];
     ASSERT_FALSE(unpackRecords.empty());
     EXPECT_EQ(unpackRecords[0]["text"], R"(ZELMARKFunParameters {
         MaskType           "FlexRayUnpackPDU"
@@ -211,113 +194,97 @@ TEST(PackUnpackPduTest, RecordAndSignalVectors)
 
     struct Case {
         const char* block;
-        std::string settings;
+        std::vector<std::string> settings;
     };
     const Case cases[] = {
         // uint8, int16, boolean: 1, 2 and 1 bytes.
-        {"Three signals", SettingsText("[0,8,24]", "[0,1,0]", "[1,2,1]")},
+        {"Three signals", SettingsOf("[0,8,24]", "[0,1,0]", "[1,2,1]")},
         // int32, uint16, int8; values the block does not interpret.
-        {"Offsets and byte orders unchecked", SettingsText("[200,0,0]", "[7,2,9]", "[4,2,1]")},
+        {"Offsets and byte orders unchecked", SettingsOf("[200,0,0]", "[7,2,9]", "[4,2,1]")},
         // Stopped at the label before any signal was stored.
-        {"Empty label", SettingsText("[]", "[]", "[]")},
+        {"Empty label", SettingsOf("[]", "[]", "[]")},
         // The host refused the port count: code generation skips the block.
-        {"Count 4294967295", "[]"},
-        {"No QPL file", "[]"},
-        {"Record refused", "[]"},
+        {"Count 4294967295", {}},
+        {"No QPL file", {}},
     };
-    for (const auto* run : {&pack, &unpack})
-        for (const Case& c : cases)
-            EXPECT_EQ(Settings(BlockNamed(*run, c.block)["records"]).dump(), c.settings) << c.block;
+    for (const auto* run : {&RunOnce(kPackPduMask, PackCases()), &RunOnce(kUnpackPduMask, UnpackCases())})
+        for (const Case& c : cases) EXPECT_EQ(Settings(BlockNamed(*run, c.block)["records"]), c.settings) << c.block;
 }
 
-TEST(PackUnpackPduTest, SizesOnlyReadsNoList)
+TEST(PackUnpackPduSizesOnlyTest, ReadsNoList)
 {
     const auto run = RunPluginModel(LoadModel("pack_pdu_unpack_pdu_sizes_only.json"));
     ASSERT_EQ(run.exitCode, 0) << run.error << run.table;
-    constexpr const char* kDoubleInputs =
-        R"([{"width":1,"dataType":0,"directFeedthrough":false,"flags":0},
-            {"width":1,"dataType":0,"directFeedthrough":false,"flags":0},
-            {"width":1,"dataType":0,"directFeedthrough":false,"flags":0}])";
-    constexpr const char* kDoubleOutputs =
-        R"([{"width":1,"dataType":0},{"width":1,"dataType":0},{"width":1,"dataType":0}])";
     // Signals are double and unmarked; the unpack block's PDU input keeps its
     // mark. The lists are neither read nor converted, so missing or bad
     // ones pass.
-    const SizingCase cases[] = {
-        {"Pack", nullptr, nullptr, kDoubleInputs, kPduOut, true},
-        {"Unpack", nullptr, nullptr, kPduIn, kDoubleOutputs, true},
-        {"Pack, lists not read", nullptr, nullptr, kDoubleInputs, kPduOut, true},
-        {"Unpack, lists not read", nullptr, nullptr, kPduIn, kDoubleOutputs, true},
+    const std::vector<SizingCase> cases = {
+        {.block = "Pack", .inputs = "1/0/- 1/0/- 1/0/-", .outputs = kPduOut, .finished = true},
+        {.block = "Unpack", .inputs = kPduIn, .outputs = "1/0 1/0 1/0", .finished = true},
+        {.block = "Pack, lists not read", .inputs = "1/0/- 1/0/- 1/0/-", .outputs = kPduOut, .finished = true},
+        {.block = "Unpack, lists not read", .inputs = kPduIn, .outputs = "1/0 1/0 1/0", .finished = true},
     };
-    for (const SizingCase& c : cases) {
-        ExpectSizing(run, c, 0);
-        // The signal count is stored, the vectors stay empty: none goes out
-        // longer than it is.
-        EXPECT_EQ(Settings(BlockNamed(run, c.block)["records"]).dump(), SettingsText("[]", "[]", "[]")) << c.block;
-    }
+    ExpectSizing(run, cases, kFinishedOptions, 0);
+    // The signal count is stored, the vectors stay empty: none goes out
+    // longer than it is.
+    for (const SizingCase& c : cases)
+        EXPECT_EQ(Settings(BlockNamed(run, c.block)["records"]), SettingsOf("[]", "[]", "[]")) << c.block;
 }
 
-TEST(PackUnpackPduTest, SettingsAfterAFailedSizingStayWithinTheVectors)
+TEST(PackUnpackPduSettingsTest, SettingsAfterAFailedSizingStayWithinTheVectors)
 {
     // Each block fails at a list after storing 4 signals; code generation
     // then finds vectors shorter than the count.
-    const auto run = RunPluginModel(LoadModel("pack_pdu_unpack_pdu_settings_after_error.json"));
+    const Mask fourSignals = {{"NumberOfSignals", "4"}, {"SignalsDTypes", "uint8 int16 boolean uint32"}};
+    const nlohmann::json model = {
+        {"execSystem", ExecSystemOn("kel")},
+        {"blocks",
+         {ModelBlock("Pack, byte orders short", With(kPackPduMask, fourSignals), {{"SignalsOffsets", "0 8 24 32"}},
+                     {}, nullptr),
+          ModelBlock("Unpack, offsets short", With(kUnpackPduMask, fourSignals), {}, {}, nullptr)}},
+        {"steps",
+         {{{"op", "size"}, {"block", "Pack, byte orders short"}},
+          {{"op", "size"}, {"block", "Unpack, offsets short"}},
+          {{"op", "vgn"}, {"block", "Pack, byte orders short"}},
+          {{"op", "vgn"}, {"block", "Unpack, offsets short"}}}},
+    };
+    const auto run = RunPluginModel(model);
     ASSERT_EQ(run.exitCode, 1) << run.error;
     struct Case {
         const char* block;
-        std::string settings;
+        std::vector<std::string> settings;
     };
     const Case cases[] = {
-        {"Pack, byte orders short", SettingsText("[0,8,24,32]", "[]", "[]")},
-        {"Unpack, offsets short", SettingsText("[]", "[]", "[]")},
+        {"Pack, byte orders short", SettingsOf("[0,8,24,32]", "[]", "[]")},
+        {"Unpack, offsets short", SettingsOf("[]", "[]", "[]")},
     };
     for (const Case& c : cases) {
-        const ojson& block = BlockNamed(run, c.block);
+        const ReportJson& block = BlockNamed(run, c.block);
         EXPECT_EQ(block["errorStep"], "size") << c.block;
-        EXPECT_EQ(Settings(block["records"]).dump(), c.settings) << c.block;
+        EXPECT_EQ(Settings(block["records"]), c.settings) << c.block;
     }
 }
 
-TEST(PackUnpackPduTest, LongListInACountMessageIsCutAt1023Characters)
+TEST(PackUnpackPduMessageTest, LongListInACountMessageIsCutAt1023Characters)
 {
     std::string names;
     for (int i = 0; i < 1000; ++i) names += "uint8 ";
     struct Case {
-        const char* model;
-        const char* messageStart;
+        const Mask* mask;
+        std::string message;
     };
     const Case cases[] = {
-        {"pack_pdu_blocks.json", "Error in Pack PDU block: Mismatch in data type string length: String read: "},
-        {"unpack_pdu_blocks.json", "Error in Unpack PDU block: Mismatch in data type string length: String read: "},
+        {&kPackPduMask, "Error in Pack PDU block: Mismatch in data type string length: String read: " + names +
+                            ", number of signals: 3, PDU label: BodyPdu_Tx\n"},
+        {&kUnpackPduMask, "Error in Unpack PDU block: Mismatch in data type string length: String read: " + names +
+                              ", number of signals: 3, PDU label: BodyPdu_Rx\n"},
     };
     for (const Case& c : cases) {
-        nlohmann::json model = LoadModel(c.model);
-        nlohmann::json block = model["blocks"][0];
-        block["mask"]["SignalsDTypes"] = names;
-        model["blocks"] = nlohmann::json::array({block});
-        const auto run = RunPluginModel(model);
+        const auto run = RunPluginModel(
+            ModelOf(*c.mask, std::vector<SizingCase>{{.block = "Long list", .set = {{"SignalsDTypes", names}}}}));
         ASSERT_EQ(run.exitCode, 1) << run.error;
-        const std::string full = c.messageStart + names + ", number of signals: 3, PDU label: " +
-                                 block["mask"]["PduLabel"].get<std::string>() + "\n";
-        const std::string error = run.report["blocks"][0]["error"];
-        EXPECT_EQ(error.size(), 1023u) << c.model;
-        EXPECT_EQ(error, full.substr(0, 1023)) << c.model;
-    }
-}
-
-using PackUnpackPduFixtureTest = PluginTest;
-
-TEST_F(PackUnpackPduFixtureTest, NoCountRegistration)
-{
-    double handle = 9.5;
-    for (const char* maskType : {"FlexRayPackPDU", "FlexRayUnpackPDU"}) {
-        auto& block = AddBlock(handle++, maskType,
-                               {{"PduLabel", "BodyPdu"}, {"PduLength", "8"}, {"NumberOfSignals", "1"},
-                                {"SignalsDTypes", "uint16"}, {"SignalsOffsets", "0"}, {"SignalsEndianess", "1"}});
-        mdlInitializeSizes(block.S());
-        EXPECT_EQ(block.ErrorStatus(), std::nullopt) << maskType;
-        EXPECT_EQ(GetOptions(block.S()), 0x00280020u) << maskType;
-        EXPECT_TRUE(block.RegisterCountCalls().empty()) << maskType;
+        ASSERT_GT(c.message.size(), 1023u);
+        EXPECT_EQ(BlockNamed(run, "Long list")["error"], c.message.substr(0, 1023)) << c.mask->at("MaskType");
     }
 }
 

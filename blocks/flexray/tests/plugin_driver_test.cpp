@@ -1,15 +1,12 @@
 // The built plug-in loaded by the stand-in host and driven like a host does.
 #include "plugin_fixture.h"
 
-#include <fstream>
-
 namespace zelmar_test {
 namespace {
 
 TEST(PluginDriverTest, DemoModelRunsEveryKindWithoutError)
 {
-    std::ifstream in(std::string(ZELMAR_EXAMPLES_DIR) + "/demo.json");
-    const auto result = RunPluginModel(nlohmann::json::parse(in));
+    const auto result = RunPluginModel(DemoModel());
     ASSERT_EQ(result.exitCode, 0) << result.error << result.table;
     const auto& blocks = result.report["blocks"];
     ASSERT_EQ(blocks.size(), 14u);

@@ -1,6 +1,7 @@
 #include "plugin_fixture.h"
 
 #include <fstream>
+#include <stdexcept>
 
 namespace zelmar_test {
 
@@ -18,7 +19,33 @@ nlohmann::json LoadModel(const std::string& fileName)
     return nlohmann::json::parse(in);
 }
 
-dqvArray* MakeMask(const std::map<std::string, std::string>& fields)
+Mask With(Mask mask, const Mask& changes)
+{
+    for (const auto& [field, value] : changes) mask[field] = value;
+    return mask;
+}
+
+nlohmann::json DemoModel()
+{
+    std::ifstream in(std::string(ZELMAR_EXAMPLES_DIR) + "/demo.json");
+    if (!in) throw std::runtime_error("cannot open the demo model");
+    return nlohmann::json::parse(in);
+}
+
+Mask DemoMask(const std::string& maskType, const Mask& changes)
+{
+    static const std::map<std::string, nlohmann::json> masks = [] {
+        const nlohmann::json demo = DemoModel();
+        std::map<std::string, nlohmann::json> byType;
+        for (const auto& block : demo["blocks"]) byType[block["maskType"].get<std::string>()] = block["mask"];
+        return byType;
+    }();
+    Mask mask;
+    for (const auto& [field, value] : masks.at(maskType).items()) mask[field] = value.get<std::string>();
+    return With(mask, changes);
+}
+
+dqvArray* MakeMask(const Mask& fields)
 {
     std::vector<std::string> names;
     for (const auto& field : fields) names.push_back(field.first);
@@ -57,9 +84,18 @@ void PluginTest::TearDown()
     quillon::ClearWorkspaces();
 }
 
-dravent::HostBlock& PluginTest::AddBlock(double handle, const std::string& maskType,
-                                         const std::map<std::string, std::string>& mask, const std::string& sysType,
-                                         double sampleTime)
+dravent::HostBlock& PluginTest::AddBlock(double handle, const std::string& maskType, const Mask& mask,
+                                         const std::string& sysType, double sampleTime)
+{
+    dravent::HostBlockOptions options;
+    auto fields = mask;
+    fields.emplace("MaskType", maskType);
+    options.dialogParams = {MakeMask(fields), dqvCreateDoubleScalar(sampleTime)};
+    return AddBlock(handle, maskType, sysType, std::move(options));
+}
+
+dravent::HostBlock& PluginTest::AddBlock(double handle, const std::string& maskType, const std::string& sysType,
+                                         dravent::HostBlockOptions options)
 {
     quillon::BlockInfo info;
     info.maskType = maskType;
@@ -67,12 +103,8 @@ dravent::HostBlock& PluginTest::AddBlock(double handle, const std::string& maskT
     info.execSystem = quillon::ExecSystem{"", "fr_" + sysType, sysType};
     quillon::SetBlock(handle, info);
 
-    dravent::HostBlockOptions options;
     options.handle = handle;
     options.path = "model/" + info.name;
-    auto fields = mask;
-    fields.emplace("MaskType", maskType);
-    options.dialogParams = {MakeMask(fields), dqvCreateDoubleScalar(sampleTime)};
     blocks_.push_back(std::make_unique<dravent::HostBlock>(std::move(options)));
     return *blocks_.back();
 }

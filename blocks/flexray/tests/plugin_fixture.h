@@ -16,6 +16,12 @@
 
 namespace zelmar_test {
 
+// Mask fields by name, every one a text.
+using Mask = std::map<std::string, std::string>;
+
+// `mask` with the fields of `changes` set.
+Mask With(Mask mask, const Mask& changes);
+
 // Runs a model through the built plug-in library, loaded afresh for the run,
 // exactly as dravent-sim does.
 dravent::RunResult RunPluginModel(const nlohmann::json& model);
@@ -23,8 +29,14 @@ dravent::RunResult RunPluginModel(const nlohmann::json& model);
 // Reads a model file of tests/models.
 nlohmann::json LoadModel(const std::string& fileName);
 
+// The demo model of examples/, which holds one block of every served kind.
+nlohmann::json DemoModel();
+
+// The demo model's mask of `maskType` with the fields of `changes` set.
+Mask DemoMask(const std::string& maskType, const Mask& changes = {});
+
 // Builds a 1x1 mask structure whose fields all hold text.
-dqvArray* MakeMask(const std::map<std::string, std::string>& fields);
+dqvArray* MakeMask(const Mask& fields);
 
 // Records every operation the callbacks call on it.
 class RecorderBlock : public BaseFcn {
@@ -53,9 +65,13 @@ protected:
 
     // Registers a block with the host language (mask type, system type) and
     // builds its host structure with the given mask and sample time.
-    dravent::HostBlock& AddBlock(double handle, const std::string& maskType,
-                                 const std::map<std::string, std::string>& mask = {},
+    dravent::HostBlock& AddBlock(double handle, const std::string& maskType, const Mask& mask = {},
                                  const std::string& sysType = "kel", double sampleTime = -1.0);
+
+    // The same with the host's further settings and dialog parameters taken
+    // from `options`; handle and path are set here.
+    dravent::HostBlock& AddBlock(double handle, const std::string& maskType, const std::string& sysType,
+                                 dravent::HostBlockOptions options);
 
     // Puts a recorder object into the registry under `handle`.
     RecorderBlock* Register(double handle, const std::string& id);

@@ -1,69 +1,113 @@
 // The PDU read and write blocks, driven through the stand-in host.
-#include "model_report.h"
-#include "plugin_fixture.h"
+#include "report_support.h"
 
 #include <string>
 
 namespace zelmar_test {
 namespace {
 
-using ojson = nlohmann::ordered_json;
-
-constexpr const char* kPdu8 = R"([{"width":8,"dataType":3}])";
-constexpr const char* kPdu8AndFlag = R"([{"width":8,"dataType":3},{"width":1,"dataType":8}])";
-
-class ReadPduTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { run_ = RunPluginModel(LoadModel("read_pdu_blocks.json")); }
-    static dravent::RunResult run_;
+const Mask kReadPduMask = {
+    {"MaskType", "FlexRayReadPDU"}, {"ConfigValid", "1"}, {"PduLabel", "BodyPdu_Rx"}, {"PduIndex", "2"},
+    {"PduLength", "8"}, {"SignalIndex", "30"}, {"EnableUSO", "off"}, {"EnableUpdtBit", "off"},
+    {"QPLInitFile", "zelmar_readpdu_init.qpl"}, {"QPLFile", "zelmar_readpdu.qpl"}, {"DeviceIndex", "0"},
 };
-dravent::RunResult ReadPduTest::run_;
+const Mask kWritePduMask = {
+    {"MaskType", "FlexRayWritePDU"}, {"ConfigValid", "1"}, {"PduLabel", "BodyPdu_Tx"}, {"PduIndex", "3"},
+    {"PduLength", "8"}, {"QPLInitFile", "zelmar_writepdu_init.qpl"}, {"QPLFile", "zelmar_writepdu.qpl"},
+    {"DeviceIndex", "0"},
+};
 
-TEST_F(ReadPduTest, OutputsFromCheckBoxesAndLength)
+// The integer work vector of both blocks: one element.
+constexpr int kPduIWork = 1;
+
+const std::vector<SizingCase>& ReadPduCases()
 {
-    ASSERT_EQ(run_.exitCode, 1) << run_.error;
-    const SizingCase cases[] = {
-        {"Both off", nullptr, nullptr, "[]", kPdu8, true},
-        {"Update bit only", nullptr, nullptr, "[]", kPdu8AndFlag, true},
-        {"Status only", nullptr, nullptr, "[]", kPdu8AndFlag, true},
-        {"Both on", nullptr, nullptr, "[]",
-         R"([{"width":8,"dataType":3},{"width":1,"dataType":8},{"width":1,"dataType":8}])", true},
+    static const std::vector<SizingCase> cases = {
+        {.block = "Both off", .outputs = "8/3", .finished = true},
+        {.block = "Update bit only", .set = {{"EnableUpdtBit", "on"}}, .outputs = "8/3 1/8", .finished = true},
+        {.block = "Status only", .set = {{"EnableUSO", "on"}}, .outputs = "8/3 1/8", .finished = true},
+        {.block = "Both on", .set = {{"EnableUSO", "on"}, {"EnableUpdtBit", "on"}}, .outputs = "8/3 1/8 1/8",
+         .finished = true},
         // "On" and "on " are off.
-        {"Check boxes not exactly on", nullptr, nullptr, "[]", kPdu8, true},
-        {"Length zero", nullptr, nullptr, "[]", R"([{"width":1,"dataType":3}])", true},
-        {"Length 64", nullptr, nullptr, "[]", R"([{"width":64,"dataType":3}])", true},
+        {.block = "Check boxes not exactly on", .set = {{"EnableUSO", "On"}, {"EnableUpdtBit", "on "}},
+         .outputs = "8/3", .finished = true},
+        {.block = "Length zero", .set = {{"PduLength", "0"}}, .outputs = "1/3", .finished = true},
+        {.block = "Length 64", .set = {{"PduLength", "64"}}, .outputs = "64/3", .finished = true},
         // The optional output is declared before the length is read; the PDU
         // port then stays unset.
-        {"Length empty", "Error converting empty string to uint32.", "size", "[]",
-         R"([{"width":-1,"dataType":-1},{"width":1,"dataType":8}])", false},
-        {"Length not a number", "Error converting string eight to uint32.", "size", "[]",
-         R"([{"width":-1,"dataType":-1}])", false},
+        {.block = "Length empty", .set = {{"PduLength", ""}, {"EnableUSO", "on"}}, .outputs = "-1/-1 1/8",
+         .error = "Error converting empty string to uint32."},
+        {.block = "Length not a number", .set = {{"PduLength", "eight"}}, .outputs = "-1/-1",
+         .error = "Error converting string eight to uint32."},
         // A placeholder label keeps the ports but ends the sizing.
-        {"No configuration data", nullptr, nullptr, "[]", kPdu8AndFlag, false},
-        {"Empty label", nullptr, nullptr, "[]", kPdu8, false},
-        {"Receive label is ordinary", nullptr, nullptr, "[]", kPdu8, true},
-        // The input count comes before the parameter count.
-        {"Three dialog parameters", "2 input args expected, 3 passed", "size", "[]", "[]", false},
-        {"No signal index", "Unable to find variable or field \"SignalIndex\" in the k-function parameters", "vgn",
-         "[]", kPdu8, true},
+        {.block = "No configuration data",
+         .set = {{"PduLabel", "<No configuration data found>"}, {"EnableUpdtBit", "on"}}, .outputs = "8/3 1/8"},
+        {.block = "Empty label", .set = {{"PduLabel", "<>"}}, .outputs = "8/3"},
+        {.block = "Receive label is ordinary", .set = {{"PduLabel", "<No receive frame found>"}}, .outputs = "8/3",
+         .finished = true},
+        // Not read while sizing, only for the record.
+        {.block = "No signal index", .drop = {"SignalIndex"}, .outputs = "8/3", .error = FieldNotFound("SignalIndex"),
+         .errorStep = "vgn", .finished = true},
         // Three outputs against a host that takes two: the host's error, none of the block's.
-        {"Output count refused", "Block 'Output count refused' asks for 3 output ports; this host allows 0 to 2",
-         "size", "[]", "[]", false},
-        {"Record refused", nullptr, nullptr, "[]", kPdu8, true},
+        {.block = "Output count refused", .set = {{"EnableUSO", "on"}, {"EnableUpdtBit", "on"}},
+         .keys = {{"maxPortCount", 2}},
+         .error = "Block 'Output count refused' asks for 3 output ports; this host allows 0 to 2"},
     };
-    for (const SizingCase& c : cases) ExpectSizing(run_, c, 1);
+    return cases;
 }
 
-TEST_F(ReadPduTest, RecordRepeatsTheMaskTexts)
+const std::vector<SizingCase>& WritePduCases()
 {
-    struct Case {
-        const char* block;
-        const char* record;
+    static const std::vector<SizingCase> cases = {
+        {.block = "Eight bytes", .inputs = "8/3/ft/f32", .finished = true},
+        {.block = "Length zero", .set = {{"PduLength", "0"}}, .inputs = "1/3/ft/f32", .finished = true},
+        // Feedthrough and data type are set before the length is read.
+        {.block = "Length empty", .set = {{"PduLength", ""}}, .inputs = "-1/3/ft",
+         .error = "Error converting empty string to uint32."},
+        {.block = "Length not a number", .set = {{"PduLength", "eight"}}, .inputs = "-1/3/ft",
+         .error = "Error converting string eight to uint32."},
+        // The port flag follows the label test.
+        {.block = "No configuration data", .set = {{"PduLabel", "<No configuration data found>"}},
+         .inputs = "8/3/ft"},
+        {.block = "Empty label", .set = {{"PduLabel", "<>"}}, .inputs = "8/3/ft"},
+        {.block = "Receive label is ordinary", .set = {{"PduLabel", "<No receive frame found>"}},
+         .inputs = "8/3/ft/f32", .finished = true},
+        {.block = "No QPL file", .drop = {"QPLFile"}, .inputs = "8/3/ft/f32", .error = FieldNotFound("QPLFile"),
+         .errorStep = "vgn", .finished = true},
     };
-    // The value columns differ from line to line: after 30 characters as a
-    // rule, 28 for the PDU label, index and length, 29 and 33 for the check
-    // boxes.
-    const Case cases[] = {
+    return cases;
+}
+
+// The parameter record of each block, its only write.
+struct RecordCase {
+    const char* block;
+    const char* record;  // null: nothing written
+};
+
+void ExpectRecords(const dravent::RunResult& run, const std::vector<RecordCase>& cases)
+{
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.block);
+        EXPECT_EQ(Records(BlockNamed(run, c.block)["records"]),
+                  c.record ? std::vector<std::string>{c.record} : std::vector<std::string>{});
+    }
+}
+
+TEST(ReadPduTest, OutputsFromCheckBoxesAndLength)
+{
+    ExpectRun(RunOnce(kReadPduMask, ReadPduCases()), ReadPduCases(), kFinishedOptions, kPduIWork);
+}
+
+TEST(WritePduTest, InputFromLengthAndLabel)
+{
+    ExpectRun(RunOnce(kWritePduMask, WritePduCases()), WritePduCases(), kFinishedOptions, kPduIWork);
+}
+
+// The value columns differ from line to line: after 30 characters as a rule,
+// 28 for the PDU label, index and length, 29 and 33 for the check boxes.
+TEST(ReadPduTest, RecordRepeatsTheMaskTexts)
+{
+    ExpectRecords(RunOnce(kReadPduMask, ReadPduCases()), {
         {"Both on", R"(ZELMARKFunParameters {
         MaskType              "FlexRayReadPDU"
         ConfigValid           1
@@ -108,67 +152,15 @@ TEST_F(ReadPduTest, RecordRepeatsTheMaskTexts)
         QPLFile               "zelmar_readpdu.qpl"
       }
 )"},
-    };
-    for (const Case& c : cases) {
-        // The record is the block's only write.
-        const ojson& records = BlockNamed(run_, c.block)["records"];
-        ASSERT_EQ(records.size(), 1u) << c.block;
-        EXPECT_EQ(records[0]["text"], c.record) << c.block;
-    }
-    EXPECT_EQ(BlockNamed(run_, "No signal index")["records"], ojson::array());
-    EXPECT_EQ(BlockNamed(run_, "Record refused")["records"], ojson::array());
+        {"No signal index", nullptr},
+    });
 }
 
-class WritePduTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { run_ = RunPluginModel(LoadModel("write_pdu_blocks.json")); }
-    static dravent::RunResult run_;
-};
-dravent::RunResult WritePduTest::run_;
-
-TEST_F(WritePduTest, InputFromLengthAndLabel)
+// "PduLength" in quotes after 24 characters; the mask has no "SignalIndex",
+// which this block never reads.
+TEST(WritePduTest, RecordQuotesTheLength)
 {
-    ASSERT_EQ(run_.exitCode, 1) << run_.error;
-    const SizingCase cases[] = {
-        {"Eight bytes", nullptr, nullptr, R"([{"width":8,"dataType":3,"directFeedthrough":true,"flags":32}])", "[]",
-         true},
-        {"Length zero", nullptr, nullptr, R"([{"width":1,"dataType":3,"directFeedthrough":true,"flags":32}])", "[]",
-         true},
-        // Feedthrough and data type are set before the length is read.
-        {"Length empty", "Error converting empty string to uint32.", "size",
-         R"([{"width":-1,"dataType":3,"directFeedthrough":true,"flags":0}])", "[]", false},
-        {"Length not a number", "Error converting string eight to uint32.", "size",
-         R"([{"width":-1,"dataType":3,"directFeedthrough":true,"flags":0}])", "[]", false},
-        // The port flag follows the label test.
-        {"No configuration data", nullptr, nullptr,
-         R"([{"width":8,"dataType":3,"directFeedthrough":true,"flags":0}])", "[]", false},
-        {"Empty label", nullptr, nullptr, R"([{"width":8,"dataType":3,"directFeedthrough":true,"flags":0}])", "[]",
-         false},
-        {"Receive label is ordinary", nullptr, nullptr,
-         R"([{"width":8,"dataType":3,"directFeedthrough":true,"flags":32}])", "[]", true},
-        // Both port counts come before the parameter count.
-        {"Three dialog parameters", "2 input args expected, 3 passed", "size",
-         R"([{"width":-1,"dataType":-1,"directFeedthrough":false,"flags":0}])", "[]", false},
-        {"No QPL file", "Unable to find variable or field \"QPLFile\" in the k-function parameters", "vgn",
-         R"([{"width":8,"dataType":3,"directFeedthrough":true,"flags":32}])", "[]", true},
-        // A refused input count ends the sizing before the parameter count is tested.
-        {"Input count refused", "Block 'Input count refused' asks for 1 input port; this host allows 0 to 0", "size",
-         "[]", "[]", false},
-        {"Record refused", nullptr, nullptr, R"([{"width":8,"dataType":3,"directFeedthrough":true,"flags":32}])",
-         "[]", true},
-    };
-    for (const SizingCase& c : cases) ExpectSizing(run_, c, 1);
-}
-
-TEST_F(WritePduTest, RecordQuotesTheLength)
-{
-    struct Case {
-        const char* block;
-        const char* record;
-    };
-    // "PduLength" in quotes after 24 characters; the mask has no
-    // "SignalIndex", which this block never reads.
-    const Case cases[] = {
+    ExpectRecords(RunOnce(kWritePduMask, WritePduCases()), {
         {"Eight bytes", R"(ZELMARKFunParameters {
         MaskType              "FlexRayWritePDU"
         ConfigValid           1
@@ -191,19 +183,13 @@ TEST_F(WritePduTest, RecordQuotesTheLength)
         QPLFile               "zelmar_writepdu.qpl"
       }
 )"},
-    };
-    for (const Case& c : cases) {
-        const ojson& records = BlockNamed(run_, c.block)["records"];
-        ASSERT_EQ(records.size(), 1u) << c.block;
-        EXPECT_EQ(records[0]["text"], c.record) << c.block;
-    }
-    EXPECT_EQ(BlockNamed(run_, "No QPL file")["records"], ojson::array());
-    EXPECT_EQ(BlockNamed(run_, "Record refused")["records"], ojson::array());
+        {"No QPL file", nullptr},
+    });
 }
 
-using ReadWritePduFixtureTest = PluginTest;
+using ReadWritePduHostTest = PluginTest;
 
-TEST_F(ReadWritePduFixtureTest, RegisterCountOnlyAtTheEndOfSizing)
+TEST_F(ReadWritePduHostTest, RegisterCountOnlyAtTheEndOfSizing)
 {
     struct Case {
         const char* maskType;

@@ -48,36 +48,37 @@ TEST_F(RecordWritersTest, NameValuePairChecksInOrder)
     const dravent::ValuePair halfPair{data, nullptr};
     const dravent::ValuePair noFirst{nullptr, data};
     struct Case {
-        const char* what;
-        int code;
-        const char* name;
-        const void* value;
-        VgnArgs further;
-        int result;
-        std::optional<std::string> error;
+        const char* what = "";
+        int code = 0;
+        const char* name = "X";
+        const void* value = kNoValue;
+        VgnArgs further = {};
+        int result = 0;  // 1: written
+        std::optional<std::string> error = {};
     };
     const std::string badCode = "Invalid DVSWRITE_VALUE_type passed to dvsWriteVGNNameValuePair";
     const std::string badName = "Invalid name passed to dvsWriteVGNNameValuePair";
     const std::string badShape = "Invalid number of rows or columns passed to dvsWriteVGNNameValuePair";
     const std::string badValue = "Invalid value (NULL) passed to dvsWriteVGNNameValuePair";
+    const std::string badArguments = "Invalid arguments passed to dvsWriteVGNNameValuePair";
     const Case cases[] = {
-        {"code 11", 11, "X", data, {}, 0, badCode},
-        {"code -1, empty name", -1, "", data, {}, 0, badCode},
-        {"empty name, no value", 1, "", kNoValue, {}, 0, badName},
-        {"absent name", 6, kNoName, data, {6}, 0, badName},
-        {"negative count", 7, "X", data, {6, -1}, 0, badShape},
-        {"matrix 2x0", 5, "X", data, {0, 2, 0}, 0, badShape},
-        {"matrix 0x3", 8, "X", data, {6, 0, 3}, 0, badShape},
-        {"matrix 0x0 without value", 5, "X", kNoValue, {0, 0, 0}, 1, std::nullopt},
-        {"vector count 0 without value", 7, "X", kNoValue, {6, 0}, 1, std::nullopt},
-        {"value missing", 6, "X", kNoValue, {6}, 0, badValue},
-        {"pair without second part", 9, "X", &halfPair, {6, 2}, 1, std::nullopt},
-        {"pair needing second part", 9, "X", &halfPair, {6 | 0x10000, 2}, 0, badValue},
-        {"pair without first part", 10, "X", &noFirst, {6, 1, 2}, 0, badValue},
-        {"missing further argument", 7, "X", data, {6}, 0,
-         std::string("Invalid arguments passed to dvsWriteVGNNameValuePair")},
-        {"further argument of the wrong kind", 6, "X", data, {2.0}, 0,
-         std::string("Invalid arguments passed to dvsWriteVGNNameValuePair")},
+        {.what = "code 11", .code = 11, .value = data, .error = badCode},
+        {.what = "code -1, empty name", .code = -1, .name = "", .value = data, .error = badCode},
+        {.what = "empty name, no value", .code = 1, .name = "", .value = kNoValue, .error = badName},
+        {.what = "absent name", .code = 6, .name = kNoName, .value = data, .further = {6}, .error = badName},
+        {.what = "negative count", .code = 7, .value = data, .further = {6, -1}, .error = badShape},
+        {.what = "matrix 2x0", .code = 5, .value = data, .further = {0, 2, 0}, .error = badShape},
+        {.what = "matrix 0x3", .code = 8, .value = data, .further = {6, 0, 3}, .error = badShape},
+        {.what = "matrix 0x0 without value", .code = 5, .value = kNoValue, .further = {0, 0, 0}, .result = 1},
+        {.what = "vector count 0 without value", .code = 7, .value = kNoValue, .further = {6, 0}, .result = 1},
+        {.what = "value missing", .code = 6, .value = kNoValue, .further = {6}, .error = badValue},
+        {.what = "pair without second part", .code = 9, .value = &halfPair, .further = {6, 2}, .result = 1},
+        {.what = "pair needing second part", .code = 9, .value = &halfPair, .further = {6 | 0x10000, 2},
+         .error = badValue},
+        {.what = "pair without first part", .code = 10, .value = &noFirst, .further = {6, 1, 2}, .error = badValue},
+        {.what = "missing further argument", .code = 7, .value = data, .further = {6}, .error = badArguments},
+        {.what = "further argument of the wrong kind", .code = 6, .value = data, .further = {2.0},
+         .error = badArguments},
     };
     for (const Case& c : cases) {
         block_->ClearErrorStatus();

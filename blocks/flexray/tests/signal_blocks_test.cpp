@@ -1,7 +1,8 @@
 // The signal read and write blocks: the signal port's data type by system
-// type and "UseCoded", the optional port, the reduced end of sizing, the
-// inherited sample time with offset 0, and their records.
-#include "signal_blocks_report.h"
+// type and "UseCoded", the optional port, the inherited sample time with
+// offset 0, and their records. Their reduced end of sizing and the
+// parameter count they do not test are in block_kinds_test.cpp.
+#include "report_support.h"
 
 #include "block_classes.h"
 #include "dravent/block_structure.h"
@@ -11,102 +12,125 @@
 namespace zelmar_test {
 namespace {
 
-using SignalBlocksTest = PluginTest;
-
-constexpr std::uint32_t kRegisteredOption = 0x2000;  // added by the entry after every sizing
-constexpr std::uint32_t kSignalOptions = 0x80020;
+const Mask kSigReadMask = {
+    {"MaskType", "ZELMARSignalRead"}, {"ConfigValid", "1"}, {"SignalName", "EngineSpeed"}, {"SignalIndex", "4"},
+    {"DataType", "uint16"}, {"UseCoded", "on"}, {"EnableRSO", "on"}, {"EnableVPort", "off"},
+    {"SignalGroupIndex", "0"}, {"SignalGroupLabel", "Engine"}, {"QPLInitFile", "zelmar_sigread_init.qpl"},
+    {"QPLFile", "zelmar_sigread.qpl"},
+};
+const Mask kSigWriteMask = {
+    {"MaskType", "ZELMARSignalWrite"}, {"ConfigValid", "1"}, {"SignalName", "ThrottleCmd"}, {"SignalIndex", "7"},
+    {"DataType", "uint8"}, {"UseCoded", "off"}, {"EnableTSO", "off"}, {"EnableVPort", "on"},
+    {"SignalGroupIndex", "1"}, {"SignalGroupLabel", "Throttle"}, {"QPLInitFile", "zelmar_sigwrite_init.qpl"},
+    {"QPLFile", "zelmar_sigwrite.qpl"},
+};
 
 const std::string kUnknownSystem =
     "Unknown ZELMAR system type found (must be \"kel\", \"host\", \"opalrt\" or  \"krt\")!";
 
-std::string NotFound(const std::string& field)
+// The block's keys for a block on `sysType`.
+nlohmann::json On(const char* sysType)
 {
-    return "Unable to find variable or field \"" + field + "\" in the k-function parameters";
+    return {{"execSystem", ExecSystemOn(sysType)}};
 }
 
-TEST_F(SignalBlocksTest, SignalPortBySystemTypeAndUseCoded)
+// Checks a sizing table, and for each block sized without an error the
+// sample time: inherited with offset 0 whatever dialog parameter 1 holds,
+// the flag word carrying only the sample-time bit.
+void ExpectSignalSizing(const Mask& base, const std::vector<SizingCase>& cases)
 {
-    const auto result = RunPluginModel(LoadModel("sig_read_sig_write_sizes.json"));
-    ASSERT_EQ(result.exitCode, 1) << result.error;  // the masks hold no record fields
-
-    struct Case {
-        const char* block;
-        const char* inputs;
-        const char* outputs;
-        std::optional<std::string> error;
-        bool finished;  // the reduced end of sizing ran
-    };
-    // Only "kel" (or "UseCoded" exactly "on") reads "DataType"; "host",
-    // "opalrt" and "krt" without it give double.
-    const Case cases[] = {
-        {"Read kel coded", "", "1/5", std::nullopt, true},
-        {"Read kel uncoded", "", "1/2", std::nullopt, true},
-        {"Read kel double", "", "1/-1 1/-1", "Unsupported data type found: \"double\"", false},
-        {"Read kel without DataType", "", "1/-1", NotFound("DataType"), false},
-        {"Read host coded", "", "1/7 1/7", std::nullopt, true},
-        {"Read host uncoded without DataType", "", "1/0 1/7", std::nullopt, true},
-        {"Read host On", "", "1/0", std::nullopt, true},
-        {"Read host on with blank", "", "1/0", std::nullopt, true},
-        {"Read host coded single", "", "1/-1", "Unsupported data type found: \"single\"", false},
-        {"Read opalrt coded", "", "1/4", std::nullopt, true},
-        {"Read opalrt uncoded", "", "1/0", std::nullopt, true},
-        {"Read krt coded", "", "1/8", std::nullopt, true},
-        {"Read krt uncoded", "", "1/0", std::nullopt, true},
-        // Stopped by the host callback before the block is sized.
-        {"Read unknown system type", "", "", kUnknownSystem, false},
-        {"Read without UseCoded", "", "", NotFound("UseCoded"), false},
-        {"Read without EnableRSO", "", "", NotFound("EnableRSO"), false},
-        {"Read three parameters", "", "1/3", std::nullopt, true},
-        {"Read one parameter", "", "1/3", std::nullopt, true},
-        {"Read refused outputs", "", "", "Block 'Read refused outputs' asks for 2 output ports; this host allows 0 to 1",
-         false},
-        {"Write kel coded", "1/4/ft", "", std::nullopt, true},
-        {"Write kel uncoded", "1/3/ft 1/8/ft", "", std::nullopt, true},
-        {"Write kel double", "1/-1/- 1/-1/-", "", "Unsupported data type found: \"double\"", false},
-        {"Write host uncoded without DataType", "1/0/ft 1/8/ft", "", std::nullopt, true},
-        {"Write host On", "1/0/ft", "", std::nullopt, true},
-        {"Write opalrt on with blank", "1/0/ft", "", std::nullopt, true},
-        {"Write krt coded", "1/7/ft 1/8/ft", "", std::nullopt, true},
-        {"Write without EnableVPort", "", "", NotFound("EnableVPort"), false},
-        {"Write three parameters", "1/6/ft", "", std::nullopt, true},
-        {"Write refused inputs", "", "", "Block 'Write refused inputs' asks for 2 input ports; this host allows 0 to 1",
-         false},
-    };
-    for (const Case& c : cases) {
+    const auto run = RunSizing(base, cases, kFinishedSignalOptions, 0);
+    for (const SizingCase& c : cases) {
+        if (c.error && c.errorStep == std::string("size")) continue;
         SCOPED_TRACE(c.block);
-        const auto& block = BlockNamed(result, c.block);
-        EXPECT_EQ(StepError(result, "size", c.block), c.error ? ReportJson(*c.error) : ReportJson(nullptr));
-        EXPECT_EQ(Ports(block["inputs"]), c.inputs);
-        EXPECT_EQ(Ports(block["outputs"]), c.outputs);
-        EXPECT_EQ(block["options"], (c.finished ? kSignalOptions : 0u) | kRegisteredOption);
-        // No parameter-count check, whatever the number of parameters.
-        EXPECT_EQ(block["sizes"][7], 0);
-        if (c.finished) {
-            for (int field : {0, 1, 8, 9, 10, 20, 22}) EXPECT_EQ(block["sizes"][field], 0) << field;
-        }
-        if (!c.error) {
-            // Inherited with offset 0 whatever dialog parameter 1 holds; the
-            // flag word carries only the sample-time bit.
-            EXPECT_EQ(block["sampleTime"], -1.0);
-            EXPECT_EQ(block["offsetTime"], 0.0);
-            EXPECT_EQ(block["flags"], 0x800);
-        }
+        const ReportJson& block = BlockNamed(run, c.block);
+        EXPECT_EQ(block["sampleTime"], -1.0);
+        EXPECT_EQ(block["offsetTime"], 0.0);
+        EXPECT_EQ(block["flags"], 0x800);
     }
 }
 
-TEST_F(SignalBlocksTest, RecordsByteForByte)
+// Only "kel" (or "UseCoded" exactly "on") reads "DataType"; "host",
+// "opalrt" and "krt" without it give double.
+TEST(SignalBlocksTest, ReadSignalPortBySystemTypeAndUseCoded)
 {
-    const auto result = RunPluginModel(LoadModel("sig_read_sig_write_records.json"));
-    ASSERT_EQ(result.exitCode, 1) << result.error;
+    ExpectSignalSizing(kSigReadMask, {
+        {.block = "kel coded", .set = {{"UseCoded", "on"}, {"EnableRSO", "off"}, {"DataType", "A_UINT16"}},
+         .outputs = "1/5", .finished = true},
+        {.block = "kel uncoded", .set = {{"UseCoded", "off"}, {"EnableRSO", "off"}, {"DataType", "int8"}},
+         .outputs = "1/2", .finished = true},
+        {.block = "kel double", .set = {{"UseCoded", "off"}, {"EnableRSO", "on"}, {"DataType", "double"}},
+         .outputs = "1/-1 1/-1", .error = "Unsupported data type found: \"double\""},
+        {.block = "kel without DataType", .set = {{"UseCoded", "off"}, {"EnableRSO", "off"}}, .drop = {"DataType"},
+         .outputs = "1/-1", .error = FieldNotFound("DataType")},
+        {.block = "host coded", .set = {{"UseCoded", "on"}, {"EnableRSO", "on"}, {"DataType", "uint32"}},
+         .keys = On("host"), .outputs = "1/7 1/7", .finished = true},
+        // The record needs "DataType".
+        {.block = "host uncoded without DataType", .set = {{"UseCoded", "off"}, {"EnableRSO", "on"}},
+         .drop = {"DataType"}, .keys = On("host"), .outputs = "1/0 1/7", .error = FieldNotFound("DataType"),
+         .errorStep = "vgn", .finished = true},
+        {.block = "host On", .set = {{"UseCoded", "On"}, {"EnableRSO", "On"}, {"DataType", "uint8"}},
+         .keys = On("host"), .outputs = "1/0", .finished = true},
+        {.block = "host on with blank", .set = {{"UseCoded", "on "}, {"EnableRSO", " on"}, {"DataType", "double"}},
+         .keys = On("host"), .outputs = "1/0", .finished = true},
+        {.block = "host coded single", .set = {{"UseCoded", "on"}, {"EnableRSO", "off"}, {"DataType", "single"}},
+         .keys = On("host"), .outputs = "1/-1", .error = "Unsupported data type found: \"single\""},
+        {.block = "opalrt coded", .set = {{"UseCoded", "on"}, {"EnableRSO", "off"}, {"DataType", "int16"}},
+         .keys = On("opalrt"), .outputs = "1/4", .finished = true},
+        {.block = "opalrt uncoded", .set = {{"UseCoded", "off"}, {"EnableRSO", "off"}, {"DataType", "int16"}},
+         .keys = On("opalrt"), .outputs = "1/0", .finished = true},
+        {.block = "krt coded", .set = {{"UseCoded", "on"}, {"EnableRSO", "off"}, {"DataType", "boolean"}},
+         .keys = On("krt"), .outputs = "1/8", .finished = true},
+        {.block = "krt uncoded", .set = {{"UseCoded", "off"}, {"EnableRSO", "off"}, {"DataType", "boolean"}},
+         .keys = On("krt"), .outputs = "1/0", .finished = true},
+        // Stopped by the host callback before the block is sized.
+        {.block = "unknown system type", .set = {{"EnableRSO", "off"}},
+         .keys = {{"execSystem", {{"error", ""}, {"execSys", "fr_kel_target"}, {"sysType", "KEL"}}}},
+         .error = kUnknownSystem},
+        {.block = "without UseCoded", .drop = {"UseCoded"}, .error = FieldNotFound("UseCoded")},
+        {.block = "without EnableRSO", .drop = {"EnableRSO"}, .error = FieldNotFound("EnableRSO")},
+        {.block = "refused outputs", .keys = {{"maxPortCount", 1}},
+         .error = "Block 'refused outputs' asks for 2 output ports; this host allows 0 to 1"},
+    });
+}
 
+TEST(SignalBlocksTest, WriteSignalPortBySystemTypeAndUseCoded)
+{
+    ExpectSignalSizing(kSigWriteMask, {
+        {.block = "kel coded", .set = {{"UseCoded", "on"}, {"EnableVPort", "off"}, {"DataType", "A_INT16"}},
+         .inputs = "1/4/ft", .finished = true},
+        {.block = "kel uncoded", .set = {{"UseCoded", "off"}, {"EnableVPort", "on"}, {"DataType", "uint8"}},
+         .inputs = "1/3/ft 1/8/ft", .finished = true},
+        {.block = "kel double", .set = {{"UseCoded", "on"}, {"EnableVPort", "on"}, {"DataType", "double"}},
+         .inputs = "1/-1/- 1/-1/-", .error = "Unsupported data type found: \"double\""},
+        {.block = "host uncoded without DataType", .set = {{"UseCoded", "off"}, {"EnableVPort", "on"}},
+         .drop = {"DataType"}, .keys = On("host"), .inputs = "1/0/ft 1/8/ft", .error = FieldNotFound("DataType"),
+         .errorStep = "vgn", .finished = true},
+        {.block = "host On", .set = {{"UseCoded", "On"}, {"EnableVPort", "ON"}, {"DataType", "uint8"}},
+         .keys = On("host"), .inputs = "1/0/ft", .finished = true},
+        {.block = "opalrt on with blank", .set = {{"UseCoded", "on "}, {"EnableVPort", "off"}, {"DataType", "uint8"}},
+         .keys = On("opalrt"), .inputs = "1/0/ft", .finished = true},
+        {.block = "krt coded", .set = {{"UseCoded", "on"}, {"EnableVPort", "on"}, {"DataType", "A_UINT32"}},
+         .keys = On("krt"), .inputs = "1/7/ft 1/8/ft", .finished = true},
+        {.block = "without EnableVPort", .drop = {"EnableVPort"}, .error = FieldNotFound("EnableVPort")},
+        {.block = "refused inputs", .keys = {{"maxPortCount", 1}},
+         .error = "Block 'refused inputs' asks for 2 input ports; this host allows 0 to 1"},
+    });
+}
+
+TEST(SignalBlocksTest, RecordsByteForByte)
+{
     struct Case {
-        const char* block;
-        std::vector<std::string> records;
-        std::optional<std::string> vgnError;
+        const char* block = "";
+        Mask set = {};
+        std::vector<std::string> drop = {};
+        nlohmann::json keys = {};
+        std::vector<std::string> records = {};
+        std::optional<std::string> vgnError = {};
     };
-    const Case cases[] = {
-        {"Read record",
-         {R"(ZELMARKFunParameters {
+    const std::vector<Case> cases = {
+        {.block = "Read record", .set = With(kSigReadMask, {{"SignalName", "Engine \"Speed\""}}),
+         .records = {R"(ZELMARKFunParameters {
         MaskType         "ZELMARSignalRead"
         ConfigValid      1
         SignalName       "Engine "Speed""
@@ -120,35 +144,37 @@ TEST_F(SignalBlocksTest, RecordsByteForByte)
         QPLInitFile      "zelmar_sigread_init.qpl"
         QPLFile          "zelmar_sigread.qpl"
       }
-)"},
-         std::nullopt},
+)"}},
         // The "EnableVPort" line begins with two TAB characters.
-        {"Write record",
-         {"ZELMARKFunParameters {\n"
-          "        MaskType         \"ZELMARSignalWrite\"\n"
-          "        ConfigValid      1\n"
-          "        SignalName       \"ThrottleCmd\"\n"
-          "        SignalIndex      7\n"
-          "        DataType         \"uint8\"\n"
-          "        UseCoded         \"off\"\n"
-          "        EnableTSO        \"off\"\n"
-          "\t\tEnableVPort      \"on\"\n"
-          "        SignalGroupIndex 1\n"
-          "        SignalGroupLabel \"Throttle\"\n"
-          "        QPLInitFile      \"zelmar_sigwrite_init.qpl\"\n"
-          "        QPLFile          \"zelmar_sigwrite.qpl\"\n"
-          "      }\n"},
-         std::nullopt},
+        {.block = "Write record", .set = kSigWriteMask,
+         .records = {"ZELMARKFunParameters {\n"
+                     "        MaskType         \"ZELMARSignalWrite\"\n"
+                     "        ConfigValid      1\n"
+                     "        SignalName       \"ThrottleCmd\"\n"
+                     "        SignalIndex      7\n"
+                     "        DataType         \"uint8\"\n"
+                     "        UseCoded         \"off\"\n"
+                     "        EnableTSO        \"off\"\n"
+                     "\t\tEnableVPort      \"on\"\n"
+                     "        SignalGroupIndex 1\n"
+                     "        SignalGroupLabel \"Throttle\"\n"
+                     "        QPLInitFile      \"zelmar_sigwrite_init.qpl\"\n"
+                     "        QPLFile          \"zelmar_sigwrite.qpl\"\n"
+                     "      }\n"}},
         // Sizing does not need "EnableVPort"; the record does.
-        {"Read without EnableVPort", {}, NotFound("EnableVPort")},
-        {"Write without QPLFile", {}, NotFound("QPLFile")},
+        {.block = "Read without EnableVPort", .set = With(kSigReadMask, {{"EnableRSO", "off"}}),
+         .drop = {"EnableVPort"}, .vgnError = FieldNotFound("EnableVPort")},
+        {.block = "Write without QPLFile",
+         .set = With(kSigWriteMask, {{"UseCoded", "on"}, {"EnableTSO", "on"}, {"EnableVPort", "off"}}),
+         .drop = {"QPLFile"}, .vgnError = FieldNotFound("QPLFile")},
     };
+    const auto run = RunPluginModel(ModelOf({}, cases));
+    ASSERT_EQ(run.exitCode, 1) << run.error;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.block);
-        const auto& block = BlockNamed(result, c.block);
-        EXPECT_EQ(StepError(result, "size", c.block), nullptr);
-        EXPECT_EQ(StepError(result, "vgn", c.block), c.vgnError ? ReportJson(*c.vgnError) : ReportJson(nullptr));
-        EXPECT_EQ(Records(block["records"]), c.records);
+        EXPECT_EQ(StepError(run, c.block, "size"), nullptr);
+        EXPECT_EQ(StepError(run, c.block, "vgn"), TextOrNull(c.vgnError));
+        EXPECT_EQ(Records(BlockNamed(run, c.block)["records"]), c.records);
     }
 }
 
@@ -163,38 +189,46 @@ struct SignalClass {
 const SignalClass kSigRead{"ZELMARSignalRead", CreateSigRead, true};
 const SignalClass kSigWrite{"ZELMARSignalWrite", CreateSigWrite, false};
 
+using SignalBlocksHostTest = PluginTest;
+
 // The block's own query of the execution system: its code is kept, and its
 // error text surfaces at the "DataType" lookup, not on the double path.
-TEST_F(SignalBlocksTest, OwnExecutionSystemQuery)
+TEST_F(SignalBlocksHostTest, OwnExecutionSystemQuery)
 {
     struct Case {
-        const SignalClass* cls;
-        std::optional<quillon::ExecSystem> answer;  // nullopt: the script fails
-        const char* useCoded;
-        bool hasDataType;
-        std::int32_t systemType;
-        std::optional<std::string> error;
-        int signalType;  // -1: not set
+        const SignalClass* cls = nullptr;
+        std::optional<quillon::ExecSystem> answer = {};  // nullopt: the script fails
+        const char* useCoded = "";
+        bool hasDataType = true;
+        std::int32_t systemType = 0;
+        std::optional<std::string> error = {};
+        int signalType = -1;  // -1: not set
     };
+    const quillon::ExecSystem notBuiltKel{"Target not built", "fr", "kel"};
+    const quillon::ExecSystem notBuiltHost{"Target not built", "fr", "host"};
     const Case cases[] = {
-        {&kSigRead, quillon::ExecSystem{"", "fr", "KEL"}, "on", true, 0, kUnknownSystem, -1},
-        {&kSigRead, quillon::ExecSystem{"", "fr", "krt "}, "off", true, 0, kUnknownSystem, -1},
-        {&kSigRead, std::nullopt, "off", true, 0, kUnknownSystem, -1},
-        {&kSigRead, quillon::ExecSystem{"Target not built", "fr", "kel"}, "off", true, 2, "Target not built", -1},
-        {&kSigRead, quillon::ExecSystem{"Target not built", "fr", "host"}, "on", true, 1, "Target not built", -1},
-        {&kSigRead, quillon::ExecSystem{"Target not built", "fr", "host"}, "off", true, 1, std::nullopt, 0},
+        {.cls = &kSigRead, .answer = quillon::ExecSystem{"", "fr", "KEL"}, .useCoded = "on", .error = kUnknownSystem},
+        {.cls = &kSigRead, .answer = quillon::ExecSystem{"", "fr", "krt "}, .useCoded = "off",
+         .error = kUnknownSystem},
+        {.cls = &kSigRead, .answer = std::nullopt, .useCoded = "off", .error = kUnknownSystem},
+        {.cls = &kSigRead, .answer = notBuiltKel, .useCoded = "off", .systemType = 2, .error = "Target not built"},
+        {.cls = &kSigRead, .answer = notBuiltHost, .useCoded = "on", .systemType = 1, .error = "Target not built"},
+        {.cls = &kSigRead, .answer = notBuiltHost, .useCoded = "off", .systemType = 1, .signalType = 0},
         // A failed lookup writes its own text over the query's.
-        {&kSigRead, quillon::ExecSystem{"Target not built", "fr", "kel"}, "on", false, 2, NotFound("DataType"), -1},
-        {&kSigRead, quillon::ExecSystem{"", "fr", "opalrt"}, "on", true, 3, std::nullopt, 5},
-        {&kSigRead, quillon::ExecSystem{"", "fr", "krt"}, "On", false, 4, std::nullopt, 0},
-        {&kSigWrite, quillon::ExecSystem{"", "fr", ""}, "on", true, 0, kUnknownSystem, -1},
-        {&kSigWrite, quillon::ExecSystem{"Target not built", "fr", "kel"}, "off", true, 2, "Target not built", -1},
-        {&kSigWrite, quillon::ExecSystem{"Target not built", "fr", "opalrt"}, "off", true, 3, std::nullopt, 0},
+        {.cls = &kSigRead, .answer = notBuiltKel, .useCoded = "on", .hasDataType = false, .systemType = 2,
+         .error = FieldNotFound("DataType")},
+        {.cls = &kSigRead, .answer = quillon::ExecSystem{"", "fr", "opalrt"}, .useCoded = "on", .systemType = 3,
+         .signalType = 5},
+        {.cls = &kSigRead, .answer = quillon::ExecSystem{"", "fr", "krt"}, .useCoded = "On", .hasDataType = false,
+         .systemType = 4, .signalType = 0},
+        {.cls = &kSigWrite, .answer = quillon::ExecSystem{"", "fr", ""}, .useCoded = "on", .error = kUnknownSystem},
+        {.cls = &kSigWrite, .answer = notBuiltKel, .useCoded = "off", .systemType = 2, .error = "Target not built"},
+        {.cls = &kSigWrite, .answer = quillon::ExecSystem{"Target not built", "fr", "opalrt"}, .useCoded = "off",
+         .systemType = 3, .signalType = 0},
     };
     double handle = 1.5;
     for (const Case& c : cases) {
-        std::map<std::string, std::string> mask = {{"UseCoded", c.useCoded}, {"EnableRSO", "off"},
-                                                   {"EnableVPort", "off"}};
+        Mask mask = {{"UseCoded", c.useCoded}, {"EnableRSO", "off"}, {"EnableVPort", "off"}};
         if (c.hasDataType) mask["DataType"] = "uint16";
         auto& block = AddBlock(handle, c.cls->maskType, mask);
         quillon::BlockInfo info;
@@ -214,42 +248,21 @@ TEST_F(SignalBlocksTest, OwnExecutionSystemQuery)
     }
 }
 
-// Sizing sets the reduced end only: flag word, tunability, expected
-// parameter count and system type stay as they were. The sample time is
-// inherited with offset 0 whatever dialog parameter 1 holds.
-TEST_F(SignalBlocksTest, ReducedEndAndOwnSampleTime)
+// The sample time is inherited with offset 0 whatever dialog parameter 1
+// holds; of the flag word only the sample-time bits change.
+TEST_F(SignalBlocksHostTest, OwnSampleTime)
 {
     double handle = 1.5;
     for (const SignalClass* cls : {&kSigRead, &kSigWrite}) {
         SCOPED_TRACE(cls->maskType);
-        auto& block = AddBlock(handle, cls->maskType,
-                               {{"UseCoded", "on"}, {"EnableRSO", "on"}, {"EnableVPort", "on"}, {"DataType", "int8"}},
-                               "kel", 0.25);
-        handle += 1.0;
+        auto& block = AddBlock(handle++, cls->maskType, {}, "kel", 0.25);
         BlockStructure* S = block.S();
-        for (int field : {0, 1, 6, 7, 8, 9, 10, 20, 22}) S->sizes[field] = 9;
-        SetFlags(S, 0xFFFFEFFF);
-        SetOptions(S, 0x12345678);
-        S->dialogParamAttributes[0] = S->dialogParamAttributes[1] = dravent::kDialogParamTunable;
-
-        auto object = cls->create();
-        object->InitializeSizes(S);
-        ASSERT_EQ(block.ErrorStatus(), std::nullopt);
-        EXPECT_EQ(GetOptions(S), kSignalOptions);
-        EXPECT_EQ(GetFlags(S), 0xFFFFEFFFu);
-        EXPECT_EQ(block.DialogParamAttribute(0), dravent::kDialogParamTunable);
-        EXPECT_EQ(block.DialogParamAttribute(1), dravent::kDialogParamTunable);
-        EXPECT_EQ(S->sizes[7], 9);
-        for (int field : {0, 1, 8, 9, 10, 20, 22}) EXPECT_EQ(S->sizes[field], 0) << field;
-        EXPECT_EQ(S->sizes[6], 1);
-        EXPECT_EQ(object->systemType, 2);
-        EXPECT_EQ(block.RegisterCountCalls(), std::vector<int>{});
-
         SetFlags(S, 0x1001);
-        object->InitializeSampleTimes(S);
+        cls->create()->InitializeSampleTimes(S);
         EXPECT_EQ(block.SampleTime(), -1.0);
         EXPECT_EQ(block.OffsetTime(), 0.0);
         EXPECT_EQ(GetFlags(S), 0x801u);
+        EXPECT_EQ(block.ErrorStatus(), std::nullopt);
     }
 }
 

@@ -4,8 +4,6 @@
 // of its registry are deleted by the unload hook, not left behind).
 #include "plugin_fixture.h"
 
-#include <fstream>
-
 #if defined(__SANITIZE_ADDRESS__)
 #  define ZELMAR_LEAK_CHECK 1
 #elif defined(__has_feature)
@@ -27,12 +25,11 @@ namespace {
 
 TEST(UnloadTest, DemoRunLeavesNeitherLibraryNorMemoryBehind)
 {
-    std::ifstream in(std::string(ZELMAR_EXAMPLES_DIR) + "/demo.json");
-    const auto demo = nlohmann::json::parse(in);
+    const auto demo = DemoModel();
     // Twice: the second load starts from a fresh registry again.
     for (int run = 0; run < 2; ++run) {
         const auto result = RunPluginModel(demo);
-        ASSERT_NE(result.exitCode, 2) << result.error;
+        ASSERT_EQ(result.exitCode, 0) << result.error << result.table;
         EXPECT_EQ(result.report["blocks"].size(), demo["blocks"].size());
     }
 #if !defined(_WIN32)

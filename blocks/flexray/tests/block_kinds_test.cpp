@@ -1,0 +1,335 @@
+// What the fourteen served block kinds share, tested once over all of them:
+// the parameter-count message and where it comes in the sizing, the option
+// word, work vectors and count registration after a sizing, the dialog
+// parameters made non-tunable, the host's refusal of a port count, and the
+// opening and closing of the parameter record. Each kind sizes the demo
+// model's mask of its kind, which takes it through its whole sizing.
+#include "plugin_fixture.h"
+#include "report_support.h"
+
+#include "dravent/block_structure.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+namespace zelmar_test {
+namespace {
+
+// Where a kind tests its dialog-parameter count among the first steps of its
+// sizing.
+enum class ParamCountAt {
+    First,            // before it declares any port count
+    AfterInputCount,  // after its input count
+    AfterBothCounts,  // after its input and output counts
+    Never,            // the signal blocks take any number of parameters
+};
+
+// What a sizing makes of the object's systemType.
+enum class SystemType {
+    Kept,
+    Reset,                // 0
+    FromExecutionSystem,  // the code of the block's execution system
+};
+
+struct KindCase {
+    const char* maskType = "";
+    ParamCountAt paramCountAt = ParamCountAt::First;
+    // The signal blocks' reduced end of sizing, which leaves the flag word,
+    // the dialog parameters' tunability and the expected parameter count alone.
+    bool signalEnd = false;
+    int iwork = 0;
+    int rwork = 0;
+    bool registersCount = false;  // RegisterCount(0) at the end of the sizing
+    bool keepsModes = false;      // the count registration takes the place of the modes setting
+    SystemType systemType = SystemType::Kept;
+    bool marksHostSystem = false;  // the sample times of a block on "host" set systemType 1
+    // The first port count of the demo mask, as a host that takes no port names it.
+    const char* firstPortCount = "";
+    // What the code generation writes after the code generator refused the
+    // parameter record.
+    std::vector<std::string> afterRefusedRecord = {};
+};
+
+const KindCase kKinds[] = {
+    {.maskType = "ZELMARConfig", .paramCountAt = ParamCountAt::AfterInputCount, .rwork = 1,
+     .systemType = SystemType::Reset, .firstPortCount = "1 output port"},
+    // "EnableRSO" and "EnableVPort" are on in the demo masks.
+    {.maskType = "ZELMARSignalRead", .paramCountAt = ParamCountAt::Never, .signalEnd = true,
+     .systemType = SystemType::FromExecutionSystem, .firstPortCount = "2 output ports"},
+    {.maskType = "ZELMARSignalWrite", .paramCountAt = ParamCountAt::Never, .signalEnd = true,
+     .systemType = SystemType::FromExecutionSystem, .firstPortCount = "2 input ports"},
+    {.maskType = "ZELMARPOCStatus", .paramCountAt = ParamCountAt::AfterInputCount,
+     .firstPortCount = "1 output port"},
+    {.maskType = "ZELMARStartStopNetwork", .paramCountAt = ParamCountAt::AfterInputCount, .iwork = 1, .rwork = 1,
+     .systemType = SystemType::Reset, .marksHostSystem = true, .firstPortCount = "1 input port"},
+    {.maskType = "ZELMARCommitFrame", .paramCountAt = ParamCountAt::AfterInputCount, .iwork = 1,
+     .systemType = SystemType::Reset, .firstPortCount = "1 input port"},
+    {.maskType = "ErrorInjection", .paramCountAt = ParamCountAt::First, .iwork = 1, .registersCount = true,
+     .systemType = SystemType::Reset, .firstPortCount = "1 input port"},
+    // Three signals and one status output.
+    {.maskType = "ReadFrameSignals", .paramCountAt = ParamCountAt::AfterInputCount,
+     .firstPortCount = "4 output ports"},
+    // The work-vector definitions follow the refused record; their typed
+    // count is accepted, their first text is not.
+    {.maskType = "WriteFrameSignals", .paramCountAt = ParamCountAt::First, .iwork = 2,
+     .firstPortCount = "2 input ports", .afterRefusedRecord = {"6 NumIWorkDefines 6 1x1 [2]"}},
+    {.maskType = "ReadCycleCount", .paramCountAt = ParamCountAt::AfterBothCounts, .registersCount = true,
+     .keepsModes = true, .firstPortCount = "1 output port"},
+    // The PDU output and both optional outputs.
+    {.maskType = "FlexRayReadPDU", .paramCountAt = ParamCountAt::AfterInputCount, .iwork = 1,
+     .registersCount = true, .systemType = SystemType::Reset, .firstPortCount = "3 output ports"},
+    {.maskType = "FlexRayWritePDU", .paramCountAt = ParamCountAt::AfterBothCounts, .iwork = 1,
+     .registersCount = true, .systemType = SystemType::Reset, .firstPortCount = "1 input port"},
+    {.maskType = "FlexRayPackPDU", .paramCountAt = ParamCountAt::First, .firstPortCount = "1 output port"},
+    {.maskType = "FlexRayUnpackPDU", .paramCountAt = ParamCountAt::First, .firstPortCount = "1 input port"},
+};
+
+// Names the case in test output.
+void PrintTo(const KindCase& k, std::ostream* os)
+{
+    *os << k.maskType;
+}
+
+std::string KindName(const ::testing::TestParamInfo<KindCase>& info)
+{
+    return info.param.maskType;
+}
+
+// Attribute word of a dialog parameter made non-tunable from the host's
+// tunable 0x6.
+constexpr std::uint32_t kNonTunable = 0x1;
+// A size field preset to a value that no sizing sets.
+constexpr int kPreset = 9;
+// The code of the "kel" execution system.
+constexpr std::int32_t kKelSystem = 2;
+
+class BlockKindsTest : public PluginTest, public ::testing::WithParamInterface<KindCase> {
+protected:
+    // A host block of the kind with the demo mask, sample time 0.01, on "kel".
+    dravent::HostBlock& DemoBlock(double handle, const std::string& sysType = "kel")
+    {
+        return AddBlock(handle, GetParam().maskType, DemoMask(GetParam().maskType), sysType, 0.01);
+    }
+
+    // The same with `paramCount` dialog parameters and a host that takes at
+    // most `maxPortCount` ports.
+    dravent::HostBlock& DemoBlock(double handle, int paramCount, int maxPortCount)
+    {
+        dravent::HostBlockOptions options;
+        options.maxPortCount = maxPortCount;
+        options.dialogParams = {MakeMask(DemoMask(GetParam().maskType)), dqvCreateDoubleScalar(0.01),
+                                dqvCreateDoubleScalar(0)};
+        while (static_cast<int>(options.dialogParams.size()) > paramCount) {
+            dqvDestroyArray(options.dialogParams.back());
+            options.dialogParams.pop_back();
+        }
+        return AddBlock(handle, GetParam().maskType, "kel", std::move(options));
+    }
+};
+
+TEST(BlockKindsTableTest, HoldsEveryServedMaskType)
+{
+    std::size_t count = 0;
+    const MaskTypeEntry* table = MaskTypeTable(count);
+    std::set<std::string> served, tested;
+    for (std::size_t i = 0; i < count; ++i)
+        if (table[i].create) served.insert(table[i].name);
+    for (const KindCase& k : kKinds) tested.insert(k.maskType);
+    EXPECT_EQ(tested, served);
+}
+
+// What the host gets back from a sizing of the kind through the entry.
+TEST_P(BlockKindsTest, FinishedSizingThroughTheEntry)
+{
+    const KindCase& k = GetParam();
+    auto& block = DemoBlock(1.5);
+    BlockStructure* S = block.S();
+    S->sizes[dravent::kSizeIWork] = S->sizes[dravent::kSizeRWork] = kPreset;
+    S->dialogParamAttributes[0] = S->dialogParamAttributes[1] = dravent::kDialogParamTunable;
+
+    const auto result = dravent::RegisterSizes(hvxFunction, block);
+    ASSERT_EQ(result.hostError, std::nullopt);
+    EXPECT_EQ(block.ErrorStatus(), std::nullopt);
+    const std::uint32_t options = k.signalEnd ? kFinishedSignalOptions : kFinishedOptions;
+    EXPECT_EQ(result.sizes.at(dravent::kSizeOptions), options);
+    EXPECT_EQ(GetOptions(S), options);
+    EXPECT_EQ(result.sizes.at(dravent::kSizeIWork), k.iwork);
+    EXPECT_EQ(result.sizes.at(dravent::kSizeRWork), k.rwork);
+    EXPECT_EQ(block.RegisterCountCalls(), k.registersCount ? std::vector<int>{0} : std::vector<int>{});
+    // The sizing callback makes every dialog parameter non-tunable, whatever the kind.
+    EXPECT_EQ(block.DialogParamAttribute(0), kNonTunable);
+    EXPECT_EQ(block.DialogParamAttribute(1), kNonTunable);
+}
+
+// The kinds that test the count report "2 input args expected, %d passed"
+// and stop; where the test comes shows in the port counts declared before
+// it. The signal blocks take one parameter or three and size as with two.
+TEST_P(BlockKindsTest, ParameterCountMessageAndPlace)
+{
+    const KindCase& k = GetParam();
+    constexpr int kNeverSet = -7;
+    double handle = 1.5;
+    for (const int count : {1, 3}) {
+        SCOPED_TRACE(std::to_string(count) + " dialog parameters");
+        auto& block = DemoBlock(handle++, count, 65536);
+        BlockStructure* S = block.S();
+        S->sizes[dravent::kSizeInputPorts] = S->sizes[dravent::kSizeOutputPorts] = kNeverSet;
+        S->sizes[dravent::kSizeExpectedParams] = kPreset;
+        ASSERT_EQ(dravent::RegisterSizes(hvxFunction, block).hostError, std::nullopt);
+
+        if (k.paramCountAt == ParamCountAt::Never) {
+            EXPECT_EQ(block.ErrorStatus(), std::nullopt);
+            EXPECT_EQ(S->sizes[dravent::kSizeExpectedParams], kPreset);
+            EXPECT_EQ(GetOptions(S), kFinishedSignalOptions);
+            continue;
+        }
+        EXPECT_EQ(block.ErrorStatus(), "2 input args expected, " + std::to_string(count) + " passed");
+        EXPECT_EQ(S->sizes[dravent::kSizeExpectedParams], 2);
+        EXPECT_EQ(GetOptions(S), kUnfinishedOptions);
+        EXPECT_EQ(GetFlags(S), 0u);
+        EXPECT_EQ(S->sizes[dravent::kSizeIWork], 0);
+        EXPECT_EQ(S->sizes[dravent::kSizeRWork], 0);
+        EXPECT_EQ(block.RegisterCountCalls(), std::vector<int>{});
+        const bool inputsCounted =
+            k.paramCountAt == ParamCountAt::AfterInputCount || k.paramCountAt == ParamCountAt::AfterBothCounts;
+        const bool outputsCounted = k.paramCountAt == ParamCountAt::AfterBothCounts;
+        EXPECT_EQ(GetInputPortCount(S) != kNeverSet, inputsCounted) << "input count " << GetInputPortCount(S);
+        EXPECT_EQ(GetOutputPortCount(S) != kNeverSet, outputsCounted) << "output count " << GetOutputPortCount(S);
+        // Nothing is declared of the ports counted before the test.
+        for (const auto& port : block.InputPorts()) {
+            EXPECT_EQ(port.width, -1);
+            EXPECT_EQ(port.dataType, -1);
+            EXPECT_EQ(port.directFeedthrough, 0);
+            EXPECT_EQ(port.flags, 0u);
+        }
+        for (const auto& port : block.OutputPorts()) {
+            EXPECT_EQ(port.width, -1);
+            EXPECT_EQ(port.dataType, -1);
+        }
+    }
+}
+
+// A port count that the host refuses ends the sizing with the host's own
+// error; the block adds none and registers nothing.
+TEST_P(BlockKindsTest, RefusedPortCountStopsWithTheHostsErrorAlone)
+{
+    const KindCase& k = GetParam();
+    auto& block = DemoBlock(1.5, 2, 0);
+    ASSERT_EQ(dravent::RegisterSizes(hvxFunction, block).hostError, std::nullopt);
+    EXPECT_EQ(block.ErrorStatus(), "Block '" + block.options().path + "' asks for " + k.firstPortCount +
+                                       "; this host allows 0 to 0");
+    EXPECT_EQ(GetOptions(block.S()), kUnfinishedOptions);
+    EXPECT_EQ(block.S()->sizes[dravent::kSizeIWork], 0);
+    EXPECT_EQ(block.S()->sizes[dravent::kSizeRWork], 0);
+    EXPECT_EQ(block.RegisterCountCalls(), std::vector<int>{});
+    // No port is declared after the refused count.
+    EXPECT_TRUE(block.InputPorts().empty());
+    EXPECT_TRUE(block.OutputPorts().empty());
+}
+
+// The kind's own end of sizing, called on a structure whose fields all hold
+// other values: what it sets, and what it leaves.
+TEST_P(BlockKindsTest, EndOfSizingSetsWhatTheKindOwns)
+{
+    const KindCase& k = GetParam();
+    auto& block = DemoBlock(1.5);
+    BlockStructure* S = block.S();
+    for (const int field : {dravent::kSizeContStates, dravent::kSizeDiscStates, dravent::kSizeSampleTimes,
+                            dravent::kSizeExpectedParams, dravent::kSizeIWork, dravent::kSizeRWork,
+                            dravent::kSizePWork, dravent::kSizeNonsampledZCs, dravent::kSizeModes})
+        S->sizes[field] = kPreset;
+    S->dialogParamAttributes[0] = S->dialogParamAttributes[1] = dravent::kDialogParamTunable;
+    SetFlags(S, 0xFFFFFFFF);
+    SetOptions(S, 0x12345678);
+
+    std::size_t count = 0;
+    const MaskTypeEntry* table = MaskTypeTable(count);
+    const MaskTypeEntry* entry = std::find_if(table, table + count, [&](const MaskTypeEntry& e) {
+        return std::string(e.name) == k.maskType;
+    });
+    ASSERT_NE(entry, table + count);
+    std::unique_ptr<BaseFcn> object = entry->create();
+    object->systemType = 7;
+    object->InitializeSizes(S);
+    ASSERT_EQ(block.ErrorStatus(), std::nullopt);
+
+    EXPECT_EQ(S->sizes[dravent::kSizeContStates], 0);
+    EXPECT_EQ(S->sizes[dravent::kSizeDiscStates], 0);
+    EXPECT_EQ(S->sizes[dravent::kSizeSampleTimes], 1);
+    EXPECT_EQ(S->sizes[dravent::kSizeIWork], k.iwork);
+    EXPECT_EQ(S->sizes[dravent::kSizeRWork], k.rwork);
+    EXPECT_EQ(S->sizes[dravent::kSizePWork], 0);
+    EXPECT_EQ(S->sizes[dravent::kSizeNonsampledZCs], 0);
+    EXPECT_EQ(S->sizes[dravent::kSizeModes], k.keepsModes ? kPreset : 0);
+    EXPECT_EQ(block.RegisterCountCalls(), k.registersCount ? std::vector<int>{0} : std::vector<int>{});
+    const std::int32_t systemTypes[] = {7, 0, kKelSystem};
+    EXPECT_EQ(object->systemType, systemTypes[static_cast<int>(k.systemType)]);
+    if (k.signalEnd) {
+        EXPECT_EQ(GetOptions(S), 0x00080020u);
+        EXPECT_EQ(GetFlags(S), 0xFFFFFFFFu);
+        EXPECT_EQ(block.DialogParamAttribute(0), dravent::kDialogParamTunable);
+        EXPECT_EQ(block.DialogParamAttribute(1), dravent::kDialogParamTunable);
+        EXPECT_EQ(S->sizes[dravent::kSizeExpectedParams], kPreset);
+    } else {
+        EXPECT_EQ(GetOptions(S), 0x00280020u);
+        // Bits 0x00080000, 0x00200000 and 0x00400000 cleared, 0x00100000 set, the rest kept.
+        EXPECT_EQ(GetFlags(S), 0xFF97FFFFu);
+        EXPECT_EQ(block.DialogParamAttribute(0), kNonTunable);
+        EXPECT_EQ(block.DialogParamAttribute(1), kNonTunable);
+        EXPECT_EQ(S->sizes[dravent::kSizeExpectedParams], 2);
+    }
+}
+
+// After the sample times of a block on the "host" system only the network
+// block records the host system in its systemType.
+TEST_P(BlockKindsTest, SampleTimesOnTheHostSystem)
+{
+    auto& block = DemoBlock(1.5, "host");
+    ASSERT_EQ(dravent::RegisterSizes(hvxFunction, block).hostError, std::nullopt);
+    ASSERT_EQ(block.ErrorStatus(), std::nullopt);
+    BaseFcn* object = FindBlockObject(1.5);
+    ASSERT_NE(object, nullptr);
+    object->systemType = 0;
+    EXPECT_EQ(dravent::CallFlag(hvxFunction, block, 101), std::nullopt);
+    EXPECT_EQ(block.ErrorStatus(), std::nullopt);
+    EXPECT_EQ(object->systemType, GetParam().marksHostSystem ? 1 : 0);
+}
+
+// Every kind's parameter record opens with its name and the mask type, and
+// closes with the indented brace.
+TEST_P(BlockKindsTest, RecordOpensAndClosesAlike)
+{
+    auto& block = DemoBlock(1.5);
+    ASSERT_EQ(dravent::RegisterSizes(hvxFunction, block).hostError, std::nullopt);
+    EXPECT_EQ(dravent::CallFlag(hvxFunction, block, 119), std::nullopt);
+    EXPECT_EQ(block.ErrorStatus(), std::nullopt);
+    ASSERT_FALSE(block.Records().empty());
+    const std::string& record = block.Records().front().text;
+    const std::string opening = "ZELMARKFunParameters {\n        MaskType ";
+    const std::string maskTypeLineEnd = "\"" + std::string(GetParam().maskType) + "\"\n";
+    const std::string closing = "\n      }\n";
+    ASSERT_GT(record.size(), opening.size() + closing.size()) << record;
+    EXPECT_EQ(record.substr(0, opening.size()), opening) << record;
+    const std::size_t firstLineEnd = record.find('\n', opening.size()) + 1;
+    EXPECT_EQ(record.substr(firstLineEnd - maskTypeLineEnd.size(), maskTypeLineEnd.size()), maskTypeLineEnd)
+        << record;
+    EXPECT_EQ(record.substr(record.size() - closing.size()), closing) << record;
+}
+
+// A parameter record that the code generator refuses is no error; what the
+// kind writes after it is its own.
+TEST_P(BlockKindsTest, RefusedRecordEndsTheCodeGenerationWithoutError)
+{
+    auto& block = DemoBlock(1.5);
+    ASSERT_EQ(dravent::RegisterSizes(hvxFunction, block).hostError, std::nullopt);
+    block.SetAcceptRecords(false);
+    EXPECT_EQ(dravent::CallFlag(hvxFunction, block, 119), std::nullopt);
+    EXPECT_EQ(block.ErrorStatus(), std::nullopt);
+    EXPECT_EQ(Records(block.Records()), GetParam().afterRefusedRecord);
+}
+
+INSTANTIATE_TEST_SUITE_P(FourteenKinds, BlockKindsTest, ::testing::ValuesIn(kKinds), KindName);
+
+} // namespace
+} // namespace zelmar_test
