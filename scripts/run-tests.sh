@@ -2,7 +2,8 @@
 # Builds and runs every test: the normal build, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer with the leak checks of the driver and the unloaded plug-in,
 # a short run of every fuzz target, and the Windows cross-build with its tests run under
-# Wine; last, the demo model's report from Windows must equal the Linux one byte for byte.
+# Wine; last, the demo model's report from Linux and from Windows must each equal
+# examples/demo.report.json byte for byte.
 # FUZZ_SECONDS sets the time of each fuzz target (default 30).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -45,7 +46,7 @@ echo "=== Wine prefix $WINEPREFIX"
 wineboot --init
 run_suite windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
 
-echo "=== demo report, Linux and Windows"
+echo "=== demo report, Linux and Windows, against examples/demo.report.json"
 report() {  # report PROGRAM... -> the report in $build/demo-$platform.json, exit status on stdout
   local out="$1"; shift
   local status=0
@@ -54,14 +55,17 @@ report() {  # report PROGRAM... -> the report in $build/demo-$platform.json, exi
 }
 linux_status="$(report "$build/demo-linux.json" "$build/normal/bin/dravent-sim")"
 windows_status="$(report "$build/demo-windows.json" "$root/cmake/wine-run.sh" "$build/windows/bin/dravent-sim.exe")"
-if [ "$linux_status" -ge 2 ] || [ "$windows_status" != "$linux_status" ] || [ ! -s "$build/demo-linux.json" ]; then
+if [ "$linux_status" != 0 ] || [ "$windows_status" != 0 ]; then
   echo "dravent-sim exit status: Linux $linux_status, Windows $windows_status" >&2
   exit 1
 fi
-if ! cmp "$build/demo-linux.json" "$build/demo-windows.json"; then
-  diff -u "$build/demo-linux.json" "$build/demo-windows.json" | head -40 >&2 || true
-  exit 1
-fi
-echo "demo reports identical ($(wc -c <"$build/demo-linux.json") bytes, exit status $linux_status)"
+for platform in linux windows; do
+  if ! cmp "$root/examples/demo.report.json" "$build/demo-$platform.json"; then
+    diff -u "$root/examples/demo.report.json" "$build/demo-$platform.json" | head -40 >&2 || true
+    echo "the $platform report differs from examples/demo.report.json (see README to regenerate it)" >&2
+    exit 1
+  fi
+done
+echo "demo reports equal examples/demo.report.json ($(wc -c <"$root/examples/demo.report.json") bytes)"
 
 echo "=== times: $(printf '%s, ' "${timings[@]}")total ${SECONDS} s"
