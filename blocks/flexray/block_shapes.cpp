@@ -53,7 +53,10 @@ bool CheckParamCount(BlockStructure* S, MessageBuffer& buffer)
     return false;
 }
 
-void FinishSizes(BlockStructure* S, BaseFcn& block, const SizesEnd& end)
+namespace {
+
+// The state, sample-time and work-vector counts both sizing ends declare.
+void SetCounts(BlockStructure* S, const SizesEnd& end)
 {
     SetNumContStates(S, 0);
     SetNumDiscStates(S, 0);
@@ -64,6 +67,13 @@ void FinishSizes(BlockStructure* S, BaseFcn& block, const SizesEnd& end)
     if (end.registerCount) RegisterCount(S, 0);
     if (end.setModes) SetNumModes(S, 0);
     SetNumNonsampledZCs(S, 0);
+}
+
+} // namespace
+
+void FinishSizes(BlockStructure* S, BaseFcn& block, const SizesEnd& end)
+{
+    SetCounts(S, end);
     SetDialogParamTunable(S, 0, false);
     SetDialogParamTunable(S, 1, false);
     SetFlags(S, (GetFlags(S) & kFlagEndMask) | kFlagEndSet);
@@ -73,14 +83,7 @@ void FinishSizes(BlockStructure* S, BaseFcn& block, const SizesEnd& end)
 
 void FinishSignalSizes(BlockStructure* S)
 {
-    SetNumContStates(S, 0);
-    SetNumDiscStates(S, 0);
-    SetNumSampleTimes(S, 1);
-    SetNumIWork(S, 0);
-    SetNumRWork(S, 0);
-    SetNumPWork(S, 0);
-    SetNumModes(S, 0);
-    SetNumNonsampledZCs(S, 0);
+    SetCounts(S, SizesEnd{});
     SetOptions(S, kSignalBlockOptions);
 }
 
@@ -116,12 +119,24 @@ bool HasMaskData(const BlockStructure* S)
     return mask && mask->get_pdata();
 }
 
+void ReportBlockError(BlockStructure* S, char (&buffer)[1024], std::string_view text)
+{
+    const std::size_t n = std::min(text.size(), sizeof buffer - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    SetErrorStatus(S, buffer);
+}
+
 void ReportBlockError(BlockStructure* S, MessageBuffer& buffer, std::string_view text)
 {
-    const std::size_t n = std::min(text.size(), sizeof buffer.text - 1);
-    std::memcpy(buffer.text, text.data(), n);
-    buffer.text[n] = '\0';
-    SetErrorStatus(S, buffer.text);
+    ReportBlockError(S, buffer.text, text);
+}
+
+bool OkOrReport(BlockStructure* S, const std::string& error, MessageBuffer& buffer)
+{
+    if (error.empty()) return true;
+    ReportBlockError(S, buffer, error);
+    return false;
 }
 
 void ReportBlockErrorFormat(BlockStructure* S, MessageBuffer& buffer, const char* format, ...)
@@ -137,24 +152,25 @@ bool ReadMaskField(BlockStructure* S, const char* name, std::string& value, Mess
 {
     std::string error;
     GetMaskField(S, name, value, error);
-    if (error.empty()) return true;
-    ReportBlockError(S, buffer, error);
-    return false;
+    return OkOrReport(S, error, buffer);
+}
+
+bool ReadLabelField(BlockStructure* S, const char* name, unsigned set, std::string& label, MessageBuffer& buffer)
+{
+    return ReadMaskField(S, name, label, buffer) && !IsPlaceholderLabel(label, set);
+}
+
+bool ConvertUint32(BlockStructure* S, const std::string& text, std::uint32_t& value, MessageBuffer& buffer)
+{
+    std::string error;
+    ToUint32(text, value, error);
+    return OkOrReport(S, error, buffer);
 }
 
 bool ReadUint32Field(BlockStructure* S, const char* name, std::string& text, std::uint32_t& value,
                      MessageBuffer& buffer)
 {
-    if (!ReadMaskField(S, name, text, buffer)) return false;
-    std::string error;
-    std::uint32_t number = 0;
-    ToUint32(text, number, error);
-    if (!error.empty()) {
-        ReportBlockError(S, buffer, error);
-        return false;
-    }
-    value = number;
-    return true;
+    return ReadMaskField(S, name, text, buffer) && ConvertUint32(S, text, value, buffer);
 }
 
 bool ReadUint32ListField(BlockStructure* S, const char* name, std::string& text,
@@ -164,12 +180,29 @@ bool ReadUint32ListField(BlockStructure* S, const char* name, std::string& text,
     if (!ReadMaskField(S, name, text, buffer)) return false;
     std::string error;
     ToUint32Vector(text, values, error);
-    if (!error.empty()) {
-        ReportBlockError(S, buffer, error);
-        return false;
-    }
+    return OkOrReport(S, error, buffer);
+}
+
+bool ReadSignalDataTypes(BlockStructure* S, std::string& text, std::vector<std::int32_t>& types,
+                         MessageBuffer& buffer)
+{
+    if (!ReadMaskField(S, "SignalsDTypes", text, buffer)) return false;
+    std::string error;
+    DataTypeListFromNames(text, types, error);
+    return OkOrReport(S, error, buffer);
+}
+
+bool ReadSignalIndexes(BlockStructure* S, std::vector<std::uint32_t>& indexes, MessageBuffer& buffer)
+{
+    std::string text;
+    std::vector<std::uint32_t> converted;
+    if (!ReadUint32ListField(S, "SignalsIndexes", text, converted, buffer)) return false;
+    indexes = std::move(converted);
     return true;
 }
+
+const PortSide kInputPorts{SetInputPortCount, SetInputPortWidth, SetInputPortDataType};
+const PortSide kOutputPorts{SetOutputPortCount, SetOutputPortWidth, SetOutputPortDataType};
 
 int WriteSignalIndexSettings(BlockStructure* S, std::uint32_t numberOfSignals,
                              const std::vector<std::uint32_t>& indexes)

@@ -81,7 +81,12 @@ bool HasMaskData(const BlockStructure* S);
 
 // Copies `text` as plain text (cut after 1023 characters) into `buffer` and
 // sets it as the block's error.
+void ReportBlockError(BlockStructure* S, char (&buffer)[1024], std::string_view text);
 void ReportBlockError(BlockStructure* S, MessageBuffer& buffer, std::string_view text);
+
+// True when `error` is empty; otherwise reports it in `buffer` and returns
+// false.
+bool OkOrReport(BlockStructure* S, const std::string& error, MessageBuffer& buffer);
 
 // Formats a message of the class into `buffer` (cut after 1023 characters)
 // and sets it as the block's error.
@@ -117,6 +122,15 @@ bool ReadMaskFields(BlockStructure* S, const MaskFieldEntry<Values> (&fields)[N]
     return true;
 }
 
+// Reads label field `name` into `label`. False after a lookup error,
+// reported in `buffer`, and, without an error, for a label that is one of the
+// placeholders in `set`: sizing stops there.
+bool ReadLabelField(BlockStructure* S, const char* name, unsigned set, std::string& label, MessageBuffer& buffer);
+
+// Converts `text` with ToUint32 into `value`. A conversion error is reported
+// in `buffer`; `value` is set only on success.
+bool ConvertUint32(BlockStructure* S, const std::string& text, std::uint32_t& value, MessageBuffer& buffer);
+
 // Reads field `name` into `text` and converts it with ToUint32 into `value`.
 // A lookup or conversion error is reported in `buffer`; `value` is set only
 // on success.
@@ -127,6 +141,24 @@ bool ReadUint32Field(BlockStructure* S, const char* name, std::string& text, std
 // `values`, which starts empty. Errors as above.
 bool ReadUint32ListField(BlockStructure* S, const char* name, std::string& text,
                          std::vector<std::uint32_t>& values, MessageBuffer& buffer);
+
+// Reads "SignalsDTypes" into `text` and converts it into `types`. False
+// after an error reported in `buffer`.
+bool ReadSignalDataTypes(BlockStructure* S, std::string& text, std::vector<std::int32_t>& types,
+                         MessageBuffer& buffer);
+
+// Reads and converts "SignalsIndexes"; `indexes` takes the new vector only
+// on success. False after an error reported in `buffer`.
+bool ReadSignalIndexes(BlockStructure* S, std::vector<std::uint32_t>& indexes, MessageBuffer& buffer);
+
+// The port operations of one side of a block.
+struct PortSide {
+    bool (*setCount)(BlockStructure*, int);
+    void (*setWidth)(BlockStructure*, int, int);
+    void (*setDataType)(BlockStructure*, int, int);
+};
+extern const PortSide kInputPorts;
+extern const PortSide kOutputPorts;
 
 // Element count of a per-signal vector in the parameter settings: the stored
 // signal count, but never more than the vector holds, so a vector left

@@ -2,10 +2,7 @@
 // generation it writes the frame's parameter record and defines the integer
 // work element "PreviousTriggerValue" for the generated code.
 #include "block_classes.h"
-#include "block_shapes.h"
-#include "dravent/block_structure.h"
-#include "mask_values.h"
-#include "record_writers.h"
+#include "trigger_block.h"
 
 #include <string>
 
@@ -44,22 +41,10 @@ constexpr const char kRecordTemplate[] = R"(ZELMARKFunParameters {
       }
 )";
 
-// IWork 1, RWork 0, no further count registration, modes set, systemType reset.
-constexpr SizesEnd kSizesEnd{1, 0, false, true, true};
-
-class CommitFrame final : public BlockClass<CommitFrame> {
+class CommitFrame final : public TriggerBlock<CommitFrame> {
 public:
-    void InitializeSizes(BlockStructure* S) override
-    {
-        if (!SetInputPortCount(S, 1)) return;
-        if (!CheckParamCount(S, sizesMessage)) return;
-        // The trigger.
-        SetInputPortWidth(S, 0, 1);
-        SetInputPortDataType(S, 0, kBoolean);
-        SetInputPortDirectFeedthrough(S, 0, 1);
-        if (!SetOutputPortCount(S, 0)) return;
-        FinishSizes(S, *this, kSizesEnd);
-    }
+    // IWork 1, RWork 0, no further count registration, modes set, systemType reset.
+    static constexpr SizesEnd kSizesEnd{1, 0, false, true, true};
 
     void WriteVgnParameters(BlockStructure* S) override
     {
@@ -70,9 +55,7 @@ public:
                               {m.maskType, m.triggerType, m.triggerEdge, m.frameIndex, m.frameLabel, m.configValid,
                                m.qplInitFile, m.qplFile, m.deviceIndex}))
             return;
-        // The one IWork element that InitializeSizes registered; the writer
-        // reports its own errors.
-        dvsWriteVGNWorkVect(S, "IWork", 1, {"PreviousTriggerValue", 1});
+        WritePreviousTriggerValue(S);
     }
 };
 

@@ -97,6 +97,11 @@ void DataTypeListFromNames(const std::string& text, std::vector<std::int32_t>& t
     }
 }
 
+std::string RecordFrameTiming(const std::string& frameTiming)
+{
+    return frameTiming == "mixed" ? "event" : frameTiming;
+}
+
 bool IsSignedType(std::int32_t type)
 {
     return type == kInt8 || type == kInt16 || type == kInt32;

@@ -40,6 +40,10 @@ std::int32_t DataTypeFromName(const std::string& name);
 // keeping the identifiers before it.
 void DataTypeListFromNames(const std::string& text, std::vector<std::int32_t>& types, std::string& error);
 
+// The frame timing as the records carry it: "mixed" goes out as "event", any
+// other text as entered.
+std::string RecordFrameTiming(const std::string& frameTiming);
+
 bool IsSignedType(std::int32_t type);
 // Element size in bytes; 255 for an unknown identifier.
 std::uint8_t DataTypeSize(std::int32_t type);

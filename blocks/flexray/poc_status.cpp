@@ -40,8 +40,6 @@ constexpr SizesEnd kSizesEnd{0, 0, false, true, false};
 
 class POCStatus final : public BlockClass<POCStatus> {
 public:
-    POCStatus() { systemType = 0; }
-
     void InitializeSizes(BlockStructure* S) override
     {
         if (!SetInputPortCount(S, 0)) return;

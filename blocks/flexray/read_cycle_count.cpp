@@ -37,8 +37,6 @@ constexpr SizesEnd kSizesEnd{0, 0, true, false, false};
 
 class ReadCycleCount final : public BlockClass<ReadCycleCount> {
 public:
-    ReadCycleCount() { systemType = 0; }
-
     void InitializeSizes(BlockStructure* S) override
     {
         if (!SetInputPortCount(S, 0)) return;

@@ -57,70 +57,44 @@ constexpr const char* kDataTypeCountMessage =
 
 constexpr unsigned kPlaceholders = kNoConfigurationData | kNoReceiveFrame | kEmptyLabel;
 
+// No work vectors, no further count registration, modes set, systemType kept.
+constexpr SizesEnd kSizesEnd{0, 0, false, true, false};
+
 class ReadFrameSig final : public FrameSignalBlock<ReadFrameSig> {
 public:
     void InitializeSizes(BlockStructure* S) override;
     void WriteVgnParameters(BlockStructure* S) override;
-
-private:
-    bool enableUSO = false;
-    bool enableVSO = false;
 };
 
 void ReadFrameSig::InitializeSizes(BlockStructure* S)
 {
     if (!SetInputPortCount(S, 0)) return;
     if (!CheckParamCount(S, sizesMessage)) return;
-    if (!HasMaskData(S)) {
-        if (SetOutputPortCount(S, 1)) {
-            SetOutputPortWidth(S, 0, 1);
-            SetOutputPortDataType(S, 0, kDouble);
-        }
-        return;
-    }
+    if (!HasMaskData(S)) return DeclareUnconfiguredSignalPort(S, kOutputPorts);
 
     std::string accessLevel, numberText, enableUSOText, enableVSOText, frameLabel;
     if (!ReadMaskField(S, "AccessLevel", accessLevel, sizesMessage)) return;
-    codedAccess = accessLevel == "Coded";
-    if (!ReadMaskField(S, "NumberOfSignals", numberText, sizesMessage)) return;
-    if (!ConvertSignalCount(S, numberText, numberOfSignals, sizesMessage)) return;
+    signals.codedAccess = accessLevel == "Coded";
+    if (!ReadUint32Field(S, "NumberOfSignals", numberText, signals.numberOfSignals, sizesMessage)) return;
     if (!ReadMaskField(S, "EnableUSO", enableUSOText, sizesMessage)) return;
     if (!ReadMaskField(S, "EnableVSO", enableVSOText, sizesMessage)) return;
-    enableUSO = IsOn(enableUSOText);
-    enableVSO = IsOn(enableVSOText);
+    const bool enableUSO = IsOn(enableUSOText);
+    const bool enableVSO = IsOn(enableVSOText);
 
     int outputs = 0;
-    if (!SignalPortCount(S, numberOfSignals, unsigned{enableUSO} + unsigned{enableVSO}, numberText, outputs,
-                         sizesMessage))
+    if (!DeclareSignalPorts(S, kOutputPorts, signals, unsigned{enableUSO} + unsigned{enableVSO}, numberText, outputs,
+                            sizesMessage))
         return;
-    const int n = static_cast<int>(numberOfSignals);  // fits, since the whole count does
-    if (!SetOutputPortCount(S, outputs)) return;
-    for (int port = 0; port < outputs; ++port) SetOutputPortWidth(S, port, 1);
+    if (!ReadLabelField(S, "FrameLabel", kPlaceholders, frameLabel, sizesMessage)) return;
+    if (!SetSignalPortTypes(S, kOutputPorts, signals, kDataTypeCountMessage, numberText, sizesMessage)) return;
 
-    if (!ReadMaskField(S, "FrameLabel", frameLabel, sizesMessage)) return;
-    if (IsPlaceholderLabel(frameLabel, kPlaceholders)) return;
-
-    if (IsSizesCallOnly(S) || !codedAccess) {
-        for (int port = 0; port < n; ++port) SetOutputPortDataType(S, port, kDouble);
-    } else {
-        std::string typesText;
-        std::vector<std::int32_t> types;
-        if (!ReadSignalDataTypes(S, typesText, types, sizesMessage)) return;
-        if (types.size() != numberOfSignals)
-            return ReportBlockErrorFormat(S, sizesMessage, kDataTypeCountMessage, typesText.c_str(),
-                                          static_cast<unsigned long long>(types.size()),
-                                          static_cast<unsigned>(numberOfSignals), numberText.c_str());
-        signalDataTypes = std::move(types);
-        for (int port = 0; port < n; ++port) SetOutputPortDataType(S, port, signalDataTypes[port]);
-    }
-
-    // Status outputs: "EnableUSO" first when both are on.
+    // Status outputs after the signals: "EnableUSO" first when both are on.
+    const int n = static_cast<int>(signals.numberOfSignals);
     if (enableUSO || enableVSO) SetOutputPortDataType(S, n, kBoolean);
     if (enableUSO && enableVSO) SetOutputPortDataType(S, n + 1, kBoolean);
 
-    if (!ReadSignalIndexes(S, signalIndexes, sizesMessage)) return;
-
-    FinishSizes(S, *this, SizesEnd{0, 0});
+    if (!ReadSignalIndexes(S, signals.signalIndexes, sizesMessage)) return;
+    FinishSizes(S, *this, kSizesEnd);
 }
 
 void ReadFrameSig::WriteVgnParameters(BlockStructure* S)
@@ -133,7 +107,7 @@ void ReadFrameSig::WriteVgnParameters(BlockStructure* S)
          f.numberOfSignals, f.signalsIndexes, f.signalsDTypes, f.enableUSO, f.enableVSO, f.qplInitFile,
          f.qplFile});
     if (!written) return;
-    WriteSignalIndexSettings(S, numberOfSignals, signalIndexes);
+    WriteSignalIndexSettings(S, signals.numberOfSignals, signals.signalIndexes);
 }
 
 } // namespace

@@ -47,7 +47,8 @@ constexpr const char* kRecord = R"(ZELMARKFunParameters {
       }
 )";
 
-constexpr unsigned kPlaceholders = kNoConfigurationData | kEmptyLabel;
+// IWork 1, RWork 0, the further count registration, modes set, systemType reset.
+constexpr SizesEnd kSizesEnd{1, 0, true, true, true};
 
 class ReadPdu final : public BlockClass<ReadPdu> {
 public:
@@ -68,17 +69,10 @@ public:
             SetOutputPortWidth(S, port, 1);
         }
 
-        int width = 0;
-        if (!ReadPduPortWidth(S, width, sizesMessage)) return;
-        SetOutputPortDataType(S, 0, kUint8);
-        SetOutputPortWidth(S, 0, width);
-
+        if (!DeclarePduPort(S, kOutputPorts, sizesMessage)) return;
         std::string pduLabel;
-        if (!ReadMaskField(S, "PduLabel", pduLabel, sizesMessage)) return;
-        if (IsPlaceholderLabel(pduLabel, kPlaceholders)) return;
-
-        FinishSizes(S, *this, {/*iwork*/ 1, /*rwork*/ 0, /*registerCount*/ true, /*setModes*/ true,
-                               /*resetSystemType*/ true});
+        if (!ReadPduLabel(S, pduLabel, sizesMessage)) return;
+        FinishSizes(S, *this, kSizesEnd);
     }
 
     // The record repeats the mask texts as they stand now; its result is

@@ -3,11 +3,8 @@
 // defines the integer work element "PreviousTriggerValue" for the generated
 // code. A block on the "host" system records that in its systemType.
 #include "block_classes.h"
-#include "block_shapes.h"
-#include "dravent/block_structure.h"
 #include "host_helpers.h"
-#include "mask_values.h"
-#include "record_writers.h"
+#include "trigger_block.h"
 
 #include <string>
 
@@ -41,22 +38,10 @@ constexpr const char kRecordTemplate[] = R"(ZELMARKFunParameters {
       }
 )";
 
-// IWork 1, RWork 1, no further count registration, modes set, systemType reset.
-constexpr SizesEnd kSizesEnd{1, 1, false, true, true};
-
-class StartStopNetwork final : public BlockClass<StartStopNetwork> {
+class StartStopNetwork final : public TriggerBlock<StartStopNetwork> {
 public:
-    void InitializeSizes(BlockStructure* S) override
-    {
-        if (!SetInputPortCount(S, 1)) return;
-        if (!CheckParamCount(S, sizesMessage)) return;
-        // The trigger.
-        SetInputPortWidth(S, 0, 1);
-        SetInputPortDataType(S, 0, kBoolean);
-        SetInputPortDirectFeedthrough(S, 0, 1);
-        if (!SetOutputPortCount(S, 0)) return;
-        FinishSizes(S, *this, kSizesEnd);
-    }
+    // IWork 1, RWork 1, no further count registration, modes set, systemType reset.
+    static constexpr SizesEnd kSizesEnd{1, 1, false, true, true};
 
     void OnHostSystem(BlockStructure*) override { systemType = kSystemHost; }
 
@@ -69,9 +54,7 @@ public:
                               {m.maskType, m.deviceIndex, m.configValid, m.networkAction, m.networkType,
                                m.triggerEdge, m.qplInitFile, m.qplFile}))
             return;
-        // The one IWork element that InitializeSizes registered; the writer
-        // reports its own errors.
-        dvsWriteVGNWorkVect(S, "IWork", 1, {"PreviousTriggerValue", 1});
+        WritePreviousTriggerValue(S);
     }
 };
 

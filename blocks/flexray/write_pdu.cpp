@@ -39,7 +39,8 @@ constexpr const char* kRecord = R"(ZELMARKFunParameters {
       }
 )";
 
-constexpr unsigned kPlaceholders = kNoConfigurationData | kEmptyLabel;
+// IWork 1, RWork 0, the further count registration, modes set, systemType reset.
+constexpr SizesEnd kSizesEnd{1, 0, true, true, true};
 
 class WritePdu final : public BlockClass<WritePdu> {
 public:
@@ -49,20 +50,18 @@ public:
         if (!SetInputPortCount(S, 1)) return;
         if (!CheckParamCount(S, sizesMessage)) return;
 
+        // The PDU port takes its type before its length is read.
         SetInputPortDirectFeedthrough(S, 0, 1);
         SetInputPortDataType(S, 0, kUint8);
-
         int width = 0;
         if (!ReadPduPortWidth(S, width, sizesMessage)) return;
         SetInputPortWidth(S, 0, width);
 
         std::string pduLabel;
-        if (!ReadMaskField(S, "PduLabel", pduLabel, sizesMessage)) return;
-        if (IsPlaceholderLabel(pduLabel, kPlaceholders)) return;
+        if (!ReadPduLabel(S, pduLabel, sizesMessage)) return;
 
         SetInputPortFlag(S, 0, kTriggerPortFlag);
-        FinishSizes(S, *this, {/*iwork*/ 1, /*rwork*/ 0, /*registerCount*/ true, /*setModes*/ true,
-                               /*resetSystemType*/ true});
+        FinishSizes(S, *this, kSizesEnd);
     }
 
     // The record repeats the mask texts as they stand now; its result is
