@@ -212,37 +212,97 @@ int WriteSignalIndexSettings(BlockStructure* S, std::uint32_t numberOfSignals,
                                      SettingsElementCount(numberOfSignals, indexes), kInt32});
 }
 
+std::string& RecordTexts::operator[](std::string_view name)
+{
+    auto text = texts_.find(name);
+    if (text == texts_.end()) text = texts_.emplace(name, std::string()).first;
+    return text->second;
+}
+
+std::string_view RecordTexts::Get(std::string_view name) const
+{
+    const auto text = texts_.find(name);
+    return text != texts_.end() ? std::string_view(text->second) : std::string_view();
+}
+
+bool ReadRecordFields(BlockStructure* S, FieldList fields, RecordTexts& texts, MessageBuffer& buffer)
+{
+    for (const char* name : fields)
+        if (!ReadMaskField(S, name, texts[name], buffer)) return false;
+    return true;
+}
+
+namespace {
+
+// A parameter record assembled in the 8192-character record buffer; what
+// does not fit is counted, not stored.
+class RecordBuilder {
+public:
+    void Append(std::string_view part)
+    {
+        if (length_ + part.size() < sizeof record_) {
+            std::memcpy(record_ + length_, part.data(), part.size());
+            length_ += part.size();
+        }
+        needed_ += part.size();
+    }
+
+    // Appends the record as raw record text, or reports that it is too long
+    // in `buffer` and returns 0.
+    int Write(BlockStructure* S, MessageBuffer& buffer)
+    {
+        if (needed_ >= sizeof record_) {
+            ReportBlockErrorFormat(
+                S, buffer, "Parameter record of %llu characters exceeds the %llu characters of the record buffer",
+                static_cast<unsigned long long>(needed_), static_cast<unsigned long long>(sizeof record_ - 1));
+            return 0;
+        }
+        record_[length_] = '\0';
+        return WriteVgnRecordText(S, record_);
+    }
+
+private:
+    char record_[kRecordBufferSize];
+    std::size_t length_ = 0;
+    std::size_t needed_ = 0;  // length of the whole record, also past the buffer
+};
+
+} // namespace
+
 int WriteParamRecord(BlockStructure* S, MessageBuffer& buffer, const char* recordTemplate,
                      std::initializer_list<std::string_view> values)
 {
-    char record[kRecordBufferSize];
-    std::size_t length = 0;
-    std::size_t needed = 0;  // length of the whole record, also past the buffer
-    auto append = [&](std::string_view part) {
-        if (length + part.size() < sizeof record) {
-            std::memcpy(record + length, part.data(), part.size());
-            length += part.size();
-        }
-        needed += part.size();
-    };
-
+    RecordBuilder record;
     const auto* value = values.begin();
     std::string_view rest = recordTemplate;
     for (std::size_t mark; (mark = rest.find("%s")) != std::string_view::npos;) {
-        append(rest.substr(0, mark));
+        record.Append(rest.substr(0, mark));
         // A placeholder without a value stays empty.
-        append(value != values.end() ? *value++ : std::string_view{});
+        record.Append(value != values.end() ? *value++ : std::string_view{});
         rest.remove_prefix(mark + 2);
     }
-    append(rest);
+    record.Append(rest);
+    return record.Write(S, buffer);
+}
 
-    if (needed >= sizeof record) {
-        ReportBlockErrorFormat(S, buffer,
-                               "Parameter record of %llu characters exceeds the %llu characters of the record buffer",
-                               static_cast<unsigned long long>(needed),
-                               static_cast<unsigned long long>(sizeof record - 1));
-        return 0;
+int WriteRecord(BlockStructure* S, MessageBuffer& buffer, const char* recordTemplate, const RecordTexts& texts)
+{
+    RecordBuilder record;
+    std::string_view rest = recordTemplate;
+    for (std::size_t mark; (mark = rest.find("%{")) != std::string_view::npos;) {
+        const std::size_t close = rest.find('}', mark);
+        if (close == std::string_view::npos) break;  // RecordFits refuses such a template
+        record.Append(rest.substr(0, mark));
+        record.Append(texts.Get(rest.substr(mark + 2, close - mark - 2)));
+        rest.remove_prefix(close + 1);
     }
-    record[length] = '\0';
-    return WriteVgnRecordText(S, record);
+    record.Append(rest);
+    return record.Write(S, buffer);
+}
+
+int WriteMaskRecord(BlockStructure* S, const MaskRecord& record, MessageBuffer& buffer)
+{
+    RecordTexts texts;
+    if (!ReadRecordFields(S, record.fields, texts, buffer)) return 0;
+    return WriteRecord(S, buffer, record.recordTemplate, texts);
 }

@@ -15,40 +15,26 @@
 namespace {
 
 // Mask fields of the record, in reading order.
-struct RecordFields {
-    std::string maskType, configValid, frameLabel, frameIndex, actionToPerform, disableFrameMethod,
-        numberOfSignals, signalsIndexes, frameTiming, qplInitFile, qplFile, deviceIndex;
-};
-constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
-    {"MaskType", &RecordFields::maskType},
-    {"ConfigValid", &RecordFields::configValid},
-    {"FrameLabel", &RecordFields::frameLabel},
-    {"FrameIndex", &RecordFields::frameIndex},
-    {"ActionToPerform", &RecordFields::actionToPerform},
-    {"DisableFrameMethod", &RecordFields::disableFrameMethod},
-    {"NumberOfSignals", &RecordFields::numberOfSignals},
-    {"SignalsIndexes", &RecordFields::signalsIndexes},
-    {"FrameTiming", &RecordFields::frameTiming},
-    {"QPLInitFile", &RecordFields::qplInitFile},
-    {"QPLFile", &RecordFields::qplFile},
-    {"DeviceIndex", &RecordFields::deviceIndex},
-};
+constexpr const char* kRecordFields[] = {"MaskType", "ConfigValid", "FrameLabel", "FrameIndex", "ActionToPerform",
+                                         "DisableFrameMethod", "NumberOfSignals", "SignalsIndexes", "FrameTiming",
+                                         "QPLInitFile", "QPLFile", "DeviceIndex"};
 
-constexpr const char* kRecord = R"(ZELMARKFunParameters {
-        MaskType              "%s"
-        ConfigValid           %s
-        DeviceIndex           %s
-        FrameLabel            "%s"
-        FrameIndex            %s
-        ActionToPerform       "%s"
-        DisableFrameMethod    "%s"
-        NumberOfSignals       %s
-        SignalsIndexes        "%s"
-        FrameTiming           "%s"
-        QPLInitFile           "%s"
-        QPLFile               "%s"
+constexpr MaskRecord kRecord{kRecordFields, R"(ZELMARKFunParameters {
+        MaskType              "%{MaskType}"
+        ConfigValid           %{ConfigValid}
+        DeviceIndex           %{DeviceIndex}
+        FrameLabel            "%{FrameLabel}"
+        FrameIndex            %{FrameIndex}
+        ActionToPerform       "%{ActionToPerform}"
+        DisableFrameMethod    "%{DisableFrameMethod}"
+        NumberOfSignals       %{NumberOfSignals}
+        SignalsIndexes        "%{SignalsIndexes}"
+        FrameTiming           "%{FrameTiming}"
+        QPLInitFile           "%{QPLInitFile}"
+        QPLFile               "%{QPLFile}"
       }
-)";
+)"};
+static_assert(RecordFits(kRecord));
 
 constexpr unsigned kPlaceholders = kNoConfigurationData | kNoTransmitFrame | kEmptyLabel;
 
@@ -81,13 +67,11 @@ public:
 
     void WriteVgnParameters(BlockStructure* S) override
     {
-        RecordFields f;
-        if (!ReadMaskFields(S, kRecordFields, f, vgnMessage)) return;
-        if (!WriteParamRecord(S, vgnMessage, kRecord,
-                              {f.maskType, f.configValid, f.deviceIndex, f.frameLabel, f.frameIndex, f.actionToPerform,
-                               f.disableFrameMethod, f.numberOfSignals, f.signalsIndexes,
-                               RecordFrameTiming(f.frameTiming), f.qplInitFile, f.qplFile}))
-            return;
+        RecordTexts texts;
+        if (!ReadRecordFields(S, kRecord.fields, texts, vgnMessage)) return;
+        std::string& frameTiming = texts["FrameTiming"];
+        frameTiming = RecordFrameTiming(frameTiming);
+        if (!WriteRecord(S, vgnMessage, kRecord.recordTemplate, texts)) return;
 
         if (!dvsWriteVGNWorkVect(S, "IWork", 1, {"PrevTrigInputVal", 1})) return;
 

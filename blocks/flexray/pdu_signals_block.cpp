@@ -11,28 +11,20 @@
 namespace {
 
 // Mask fields of the record, in reading order.
-struct RecordFields {
-    std::string maskType, configValid, pduLabel, numberOfSignals, qplInitFile, qplFile;
-};
-constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
-    {"MaskType", &RecordFields::maskType},
-    {"ConfigValid", &RecordFields::configValid},
-    {"PduLabel", &RecordFields::pduLabel},
-    {"NumberOfSignals", &RecordFields::numberOfSignals},
-    {"QPLInitFile", &RecordFields::qplInitFile},
-    {"QPLFile", &RecordFields::qplFile},
-};
+constexpr const char* kRecordFields[] = {"MaskType", "ConfigValid", "PduLabel", "NumberOfSignals", "QPLInitFile",
+                                         "QPLFile"};
 
 // The "PduLabel" value stands two columns left of the others.
-constexpr const char* kRecord = R"(ZELMARKFunParameters {
-        MaskType           "%s"
-        ConfigValid        %s
-        PduLabel         "%s"
-        NumberOfSignals    %s
-        QPLInitFile        "%s"
-        QPLFile            "%s"
+constexpr MaskRecord kRecord{kRecordFields, R"(ZELMARKFunParameters {
+        MaskType           "%{MaskType}"
+        ConfigValid        %{ConfigValid}
+        PduLabel         "%{PduLabel}"
+        NumberOfSignals    %{NumberOfSignals}
+        QPLInitFile        "%{QPLInitFile}"
+        QPLFile            "%{QPLFile}"
       }
-)";
+)"};
+static_assert(RecordFits(kRecord));
 
 // No work vectors, no further count registration, modes set, systemType kept.
 constexpr SizesEnd kSizesEnd{0, 0, false, true, false};
@@ -118,11 +110,7 @@ void SizePduSignalsBlock(BlockStructure* S, BaseFcn& block, const PduSignalsKind
 
 void WritePduSignalsParameters(BlockStructure* S, const PduSignals& signals, MessageBuffer& buffer)
 {
-    RecordFields f;
-    if (!ReadMaskFields(S, kRecordFields, f, buffer)) return;
-    if (!WriteParamRecord(S, buffer, kRecord,
-                          {f.maskType, f.configValid, f.pduLabel, f.numberOfSignals, f.qplInitFile, f.qplFile}))
-        return;
+    if (!WriteMaskRecord(S, kRecord, buffer)) return;
 
     // Each vector goes out with at most numberOfSignals elements, and never
     // more than it holds: a failed or sizes-only sizing can leave it shorter.

@@ -12,43 +12,27 @@
 namespace {
 
 // Mask fields of the record, in reading order.
-struct RecordFields {
-    std::string maskType, configValid, frameLabel, frameIndex, accessLevel, numberOfSignals, signalsIndexes,
-        signalsDTypes, enableUSO, enableVSO, qplInitFile, qplFile, deviceIndex;
-};
-constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
-    {"MaskType", &RecordFields::maskType},
-    {"ConfigValid", &RecordFields::configValid},
-    {"FrameLabel", &RecordFields::frameLabel},
-    {"FrameIndex", &RecordFields::frameIndex},
-    {"AccessLevel", &RecordFields::accessLevel},
-    {"NumberOfSignals", &RecordFields::numberOfSignals},
-    {"SignalsIndexes", &RecordFields::signalsIndexes},
-    {"SignalsDTypes", &RecordFields::signalsDTypes},
-    {"EnableUSO", &RecordFields::enableUSO},
-    {"EnableVSO", &RecordFields::enableVSO},
-    {"QPLInitFile", &RecordFields::qplInitFile},
-    {"QPLFile", &RecordFields::qplFile},
-    {"DeviceIndex", &RecordFields::deviceIndex},
-};
+constexpr const char* kRecordFields[] = {"MaskType", "ConfigValid", "FrameLabel", "FrameIndex", "AccessLevel",
+                                         "NumberOfSignals", "SignalsIndexes", "SignalsDTypes", "EnableUSO", "EnableVSO",
+                                         "QPLInitFile", "QPLFile", "DeviceIndex"};
 
-// Filled in the order of its lines: MaskType, DeviceIndex, ConfigValid, ...
-constexpr const char* kRecordTemplate = R"(ZELMARKFunParameters {
-        MaskType           "%s"
-        DeviceIndex        %s
-        ConfigValid        %s
-        FrameLabel         "%s"
-        FrameIndex         %s
-        AccessLevel        "%s"
-        NumberOfSignals    %s
-        SignalsIndexes     "%s"
-        SignalsDTypes      "%s"
-        EnableUSO          "%s"
-        EnableVSO          "%s"
-        QPLInitFile        "%s"
-        QPLFile            "%s"
+constexpr MaskRecord kRecord{kRecordFields, R"(ZELMARKFunParameters {
+        MaskType           "%{MaskType}"
+        DeviceIndex        %{DeviceIndex}
+        ConfigValid        %{ConfigValid}
+        FrameLabel         "%{FrameLabel}"
+        FrameIndex         %{FrameIndex}
+        AccessLevel        "%{AccessLevel}"
+        NumberOfSignals    %{NumberOfSignals}
+        SignalsIndexes     "%{SignalsIndexes}"
+        SignalsDTypes      "%{SignalsDTypes}"
+        EnableUSO          "%{EnableUSO}"
+        EnableVSO          "%{EnableVSO}"
+        QPLInitFile        "%{QPLInitFile}"
+        QPLFile            "%{QPLFile}"
       }
-)";
+)"};
+static_assert(RecordFits(kRecord));
 
 // "SignalsDTypes" text, number of identifiers, n, "NumberOfSignals" text.
 constexpr const char* kDataTypeCountMessage =
@@ -99,14 +83,7 @@ void ReadFrameSig::InitializeSizes(BlockStructure* S)
 
 void ReadFrameSig::WriteVgnParameters(BlockStructure* S)
 {
-    RecordFields f;
-    if (!ReadMaskFields(S, kRecordFields, f, vgnMessage)) return;
-    const int written = WriteParamRecord(
-        S, vgnMessage, kRecordTemplate,
-        {f.maskType, f.deviceIndex, f.configValid, f.frameLabel, f.frameIndex, f.accessLevel,
-         f.numberOfSignals, f.signalsIndexes, f.signalsDTypes, f.enableUSO, f.enableVSO, f.qplInitFile,
-         f.qplFile});
-    if (!written) return;
+    if (!WriteMaskRecord(S, kRecord, vgnMessage)) return;
     WriteSignalIndexSettings(S, signals.numberOfSignals, signals.signalIndexes);
 }
 

@@ -5,47 +5,34 @@
 #include "mask_values.h"
 #include "signal_block.h"
 
-#include <string>
-
 namespace {
 
 // Mask fields of the record, in reading order.
-constexpr MaskFieldEntry<SignalRecordFields> kRecordFields[] = {
-    {"MaskType", &SignalRecordFields::maskType},
-    {"ConfigValid", &SignalRecordFields::configValid},
-    {"SignalName", &SignalRecordFields::signalName},
-    {"SignalIndex", &SignalRecordFields::signalIndex},
-    {"DataType", &SignalRecordFields::dataType},
-    {"UseCoded", &SignalRecordFields::useCoded},
-    {"EnableRSO", &SignalRecordFields::enableStatus},
-    {"EnableVPort", &SignalRecordFields::enableVPort},
-    {"SignalGroupIndex", &SignalRecordFields::signalGroupIndex},
-    {"SignalGroupLabel", &SignalRecordFields::signalGroupLabel},
-    {"QPLInitFile", &SignalRecordFields::qplInitFile},
-    {"QPLFile", &SignalRecordFields::qplFile},
-};
+constexpr const char* kRecordFields[] = {"MaskType", "ConfigValid", "SignalName", "SignalIndex", "DataType", "UseCoded",
+                                         "EnableRSO", "EnableVPort", "SignalGroupIndex", "SignalGroupLabel",
+                                         "QPLInitFile", "QPLFile"};
 
-constexpr const char* kRecordTemplate = R"(ZELMARKFunParameters {
-        MaskType         "%s"
-        ConfigValid      %s
-        SignalName       "%s"
-        SignalIndex      %s
-        DataType         "%s"
-        UseCoded         "%s"
-        EnableRSO        "%s"
-        EnableVPort      "%s"
-        SignalGroupIndex %s
-        SignalGroupLabel "%s"
-        QPLInitFile      "%s"
-        QPLFile          "%s"
+constexpr MaskRecord kRecord{kRecordFields, R"(ZELMARKFunParameters {
+        MaskType         "%{MaskType}"
+        ConfigValid      %{ConfigValid}
+        SignalName       "%{SignalName}"
+        SignalIndex      %{SignalIndex}
+        DataType         "%{DataType}"
+        UseCoded         "%{UseCoded}"
+        EnableRSO        "%{EnableRSO}"
+        EnableVPort      "%{EnableVPort}"
+        SignalGroupIndex %{SignalGroupIndex}
+        SignalGroupLabel "%{SignalGroupLabel}"
+        QPLInitFile      "%{QPLInitFile}"
+        QPLFile          "%{QPLFile}"
       }
-)";
+)"};
+static_assert(RecordFits(kRecord));
 
-class SigRead final : public SignalBlock<SigRead> {
+class SigRead final : public SignalBlock<SigRead, kRecord> {
 public:
     // Output 0 the signal; "EnableRSO" adds the uint32 status output 1.
-    static constexpr SignalBlockKind kKind = {/*signalIsInput*/ false, "EnableRSO", kUint32, kRecordFields,
-                                              kRecordTemplate};
+    static constexpr SignalBlockKind kKind = {/*signalIsInput*/ false, "EnableRSO", kUint32};
 };
 
 } // namespace

@@ -6,47 +6,34 @@
 #include "mask_values.h"
 #include "signal_block.h"
 
-#include <string>
-
 namespace {
 
 // Mask fields of the record, in reading order.
-constexpr MaskFieldEntry<SignalRecordFields> kRecordFields[] = {
-    {"MaskType", &SignalRecordFields::maskType},
-    {"ConfigValid", &SignalRecordFields::configValid},
-    {"SignalName", &SignalRecordFields::signalName},
-    {"SignalIndex", &SignalRecordFields::signalIndex},
-    {"DataType", &SignalRecordFields::dataType},
-    {"UseCoded", &SignalRecordFields::useCoded},
-    {"EnableTSO", &SignalRecordFields::enableStatus},
-    {"EnableVPort", &SignalRecordFields::enableVPort},
-    {"SignalGroupIndex", &SignalRecordFields::signalGroupIndex},
-    {"SignalGroupLabel", &SignalRecordFields::signalGroupLabel},
-    {"QPLInitFile", &SignalRecordFields::qplInitFile},
-    {"QPLFile", &SignalRecordFields::qplFile},
-};
+constexpr const char* kRecordFields[] = {"MaskType", "ConfigValid", "SignalName", "SignalIndex", "DataType", "UseCoded",
+                                         "EnableTSO", "EnableVPort", "SignalGroupIndex", "SignalGroupLabel",
+                                         "QPLInitFile", "QPLFile"};
 
 // The "EnableVPort" line begins with two TAB characters.
-constexpr const char* kRecordTemplate = "ZELMARKFunParameters {\n"
-                                        "        MaskType         \"%s\"\n"
-                                        "        ConfigValid      %s\n"
-                                        "        SignalName       \"%s\"\n"
-                                        "        SignalIndex      %s\n"
-                                        "        DataType         \"%s\"\n"
-                                        "        UseCoded         \"%s\"\n"
-                                        "        EnableTSO        \"%s\"\n"
-                                        "\t\tEnableVPort      \"%s\"\n"
-                                        "        SignalGroupIndex %s\n"
-                                        "        SignalGroupLabel \"%s\"\n"
-                                        "        QPLInitFile      \"%s\"\n"
-                                        "        QPLFile          \"%s\"\n"
-                                        "      }\n";
+constexpr MaskRecord kRecord{kRecordFields, "ZELMARKFunParameters {\n"
+                                            "        MaskType         \"%{MaskType}\"\n"
+                                            "        ConfigValid      %{ConfigValid}\n"
+                                            "        SignalName       \"%{SignalName}\"\n"
+                                            "        SignalIndex      %{SignalIndex}\n"
+                                            "        DataType         \"%{DataType}\"\n"
+                                            "        UseCoded         \"%{UseCoded}\"\n"
+                                            "        EnableTSO        \"%{EnableTSO}\"\n"
+                                            "\t\tEnableVPort      \"%{EnableVPort}\"\n"
+                                            "        SignalGroupIndex %{SignalGroupIndex}\n"
+                                            "        SignalGroupLabel \"%{SignalGroupLabel}\"\n"
+                                            "        QPLInitFile      \"%{QPLInitFile}\"\n"
+                                            "        QPLFile          \"%{QPLFile}\"\n"
+                                            "      }\n"};
+static_assert(RecordFits(kRecord));
 
-class SigWrite final : public SignalBlock<SigWrite> {
+class SigWrite final : public SignalBlock<SigWrite, kRecord> {
 public:
     // Input 0 the signal; "EnableVPort" adds the boolean input 1.
-    static constexpr SignalBlockKind kKind = {/*signalIsInput*/ true, "EnableVPort", kBoolean, kRecordFields,
-                                              kRecordTemplate};
+    static constexpr SignalBlockKind kKind = {/*signalIsInput*/ true, "EnableVPort", kBoolean};
 };
 
 } // namespace

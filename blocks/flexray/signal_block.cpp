@@ -4,6 +4,8 @@
 #include "host_helpers.h"
 #include "mask_values.h"
 
+#include <string>
+
 void InheritedSampleTimeWithoutOffset(BlockStructure* S)
 {
     SetInheritedSampleTime(S, 0.0);
@@ -60,13 +62,4 @@ void SizeSignalBlock(BlockStructure* S, const SignalBlockKind& kind, std::int32_
     }
 
     FinishSignalSizes(S);
-}
-
-void WriteSignalRecord(BlockStructure* S, const SignalBlockKind& kind, MessageBuffer& buffer)
-{
-    SignalRecordFields f;
-    if (!ReadMaskFields(S, kind.recordFields, f, buffer)) return;
-    WriteParamRecord(S, buffer, kind.recordTemplate,
-                     {f.maskType, f.configValid, f.signalName, f.signalIndex, f.dataType, f.useCoded, f.enableStatus,
-                      f.enableVPort, f.signalGroupIndex, f.signalGroupLabel, f.qplInitFile, f.qplFile});
 }

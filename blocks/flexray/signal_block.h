@@ -1,14 +1,12 @@
 // What the signal read and write blocks share: an inherited sample time
 // with offset 0; one signal port, whose data type depends on the block's
 // system type and its "UseCoded" check box, and a second port after it when
-// the block's own check box is on; and a record with one line per mask field
-// in reading order.
+// the block's own check box is on; and a record of mask fields alone.
 #pragma once
 
 #include "block_shapes.h"
 
 #include <cstdint>
-#include <string>
 
 // Sample time -1.0 with offset 0.0 and the inherited-sample-time flag bits;
 // dialog parameter 1 is not read.
@@ -22,14 +20,6 @@ void InheritedSampleTimeWithoutOffset(BlockStructure* S);
 bool SignalPortDataType(BlockStructure* S, bool useCoded, std::int32_t& systemType, MessageBuffer& buffer,
                         std::int32_t& type);
 
-// The record's texts; its lines stand in the order of the mask fields, so
-// "enableStatus" is the status check box of the block ("EnableRSO" or
-// "EnableTSO").
-struct SignalRecordFields {
-    std::string maskType, configValid, signalName, signalIndex, dataType, useCoded, enableStatus, enableVPort,
-        signalGroupIndex, signalGroupLabel, qplInitFile, qplFile;
-};
-
 // What tells the two blocks apart.
 struct SignalBlockKind {
     // true: the signal comes in, with direct feedthrough, and there is no
@@ -38,26 +28,18 @@ struct SignalBlockKind {
     // The check box that adds the second port, and that port's data type.
     const char* secondPortField;
     std::int32_t secondPortType;
-    // Mask fields in reading order, and the record they fill in that order.
-    const MaskFieldEntry<SignalRecordFields> (&recordFields)[12];
-    const char* recordTemplate;
 };
 
 // InitializeSizes of both blocks; errors are reported in `buffer`.
 void SizeSignalBlock(BlockStructure* S, const SignalBlockKind& kind, std::int32_t& systemType,
                      MessageBuffer& buffer);
 
-// WriteVgnParameters of both blocks: the record alone. Errors are reported
-// in `buffer`.
-void WriteSignalRecord(BlockStructure* S, const SignalBlockKind& kind, MessageBuffer& buffer);
-
-template <class Derived>
-class SignalBlock : public BlockClass<Derived> {
+template <class Derived, const MaskRecord& Record>
+class SignalBlock : public RecordOnlyBlock<Derived, Record> {
 public:
     void InitializeSizes(BlockStructure* S) override
     {
         SizeSignalBlock(S, Derived::kKind, this->systemType, this->sizesMessage);
     }
     void InitializeSampleTimes(BlockStructure* S) override { InheritedSampleTimeWithoutOffset(S); }
-    void WriteVgnParameters(BlockStructure* S) override { WriteSignalRecord(S, Derived::kKind, this->vgnMessage); }
 };

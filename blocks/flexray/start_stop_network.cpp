@@ -6,56 +6,32 @@
 #include "host_helpers.h"
 #include "trigger_block.h"
 
-#include <string>
-
 namespace {
 
-// Mask fields read at code generation; the record's order differs.
-struct StartStopNetworkMask {
-    std::string maskType, configValid, triggerEdge, networkAction, qplInitFile, qplFile, deviceIndex, networkType;
-};
+// Mask fields of the record, in reading order.
+constexpr const char* kRecordFields[] = {"MaskType", "ConfigValid", "TriggerEdge", "NetworkAction", "QPLInitFile",
+                                         "QPLFile", "DeviceIndex", "NetworkType"};
 
-constexpr MaskFieldEntry<StartStopNetworkMask> kRecordFields[] = {
-    {"MaskType", &StartStopNetworkMask::maskType},
-    {"ConfigValid", &StartStopNetworkMask::configValid},
-    {"TriggerEdge", &StartStopNetworkMask::triggerEdge},
-    {"NetworkAction", &StartStopNetworkMask::networkAction},
-    {"QPLInitFile", &StartStopNetworkMask::qplInitFile},
-    {"QPLFile", &StartStopNetworkMask::qplFile},
-    {"DeviceIndex", &StartStopNetworkMask::deviceIndex},
-    {"NetworkType", &StartStopNetworkMask::networkType},
-};
-
-constexpr const char kRecordTemplate[] = R"(ZELMARKFunParameters {
-        MaskType         "%s"
-        DeviceIndex      %s
-        ConfigValid      %s
-        NetworkAction    "%s"
-        NetworkType      "%s"
-        TriggerEdge      "%s"
-        QPLInitFile      "%s"
-        QPLFile          "%s"
+// The "NetworkType" line carries the mask value on every system type.
+constexpr MaskRecord kRecord{kRecordFields, R"(ZELMARKFunParameters {
+        MaskType         "%{MaskType}"
+        DeviceIndex      %{DeviceIndex}
+        ConfigValid      %{ConfigValid}
+        NetworkAction    "%{NetworkAction}"
+        NetworkType      "%{NetworkType}"
+        TriggerEdge      "%{TriggerEdge}"
+        QPLInitFile      "%{QPLInitFile}"
+        QPLFile          "%{QPLFile}"
       }
-)";
+)"};
+static_assert(RecordFits(kRecord));
 
-class StartStopNetwork final : public TriggerBlock<StartStopNetwork> {
+class StartStopNetwork final : public TriggerBlock<StartStopNetwork, kRecord> {
 public:
     // IWork 1, RWork 1, no further count registration, modes set, systemType reset.
     static constexpr SizesEnd kSizesEnd{1, 1, false, true, true};
 
     void OnHostSystem(BlockStructure*) override { systemType = kSystemHost; }
-
-    void WriteVgnParameters(BlockStructure* S) override
-    {
-        StartStopNetworkMask m;
-        if (!ReadMaskFields(S, kRecordFields, m, vgnMessage)) return;
-        // The "NetworkType" line carries the mask value on every system type.
-        if (!WriteParamRecord(S, vgnMessage, kRecordTemplate,
-                              {m.maskType, m.deviceIndex, m.configValid, m.networkAction, m.networkType,
-                               m.triggerEdge, m.qplInitFile, m.qplFile}))
-            return;
-        WritePreviousTriggerValue(S);
-    }
 };
 
 } // namespace

@@ -14,11 +14,17 @@ void SizeTriggerBlock(BlockStructure* S, BaseFcn& block, const SizesEnd& end, Me
 // its own errors.
 void WritePreviousTriggerValue(BlockStructure* S);
 
-template <class Derived>
+template <class Derived, const MaskRecord& Record>
 class TriggerBlock : public BlockClass<Derived> {
 public:
     void InitializeSizes(BlockStructure* S) override
     {
         SizeTriggerBlock(S, *this, Derived::kSizesEnd, this->sizesMessage);
+    }
+    // The record, then the work element when the record was taken.
+    void WriteVgnParameters(BlockStructure* S) override
+    {
+        if (!WriteMaskRecord(S, Record, this->vgnMessage)) return;
+        WritePreviousTriggerValue(S);
     }
 };

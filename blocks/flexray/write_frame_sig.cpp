@@ -14,41 +14,26 @@
 namespace {
 
 // Mask fields of the record, in reading order.
-struct RecordFields {
-    std::string maskType, configValid, frameLabel, frameIndex, accessLevel, numberOfSignals, signalsIndexes,
-        frameTiming, triggerEdge, qplInitFile, qplFile, deviceIndex;
-};
-constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
-    {"MaskType", &RecordFields::maskType},
-    {"ConfigValid", &RecordFields::configValid},
-    {"FrameLabel", &RecordFields::frameLabel},
-    {"FrameIndex", &RecordFields::frameIndex},
-    {"AccessLevel", &RecordFields::accessLevel},
-    {"NumberOfSignals", &RecordFields::numberOfSignals},
-    {"SignalsIndexes", &RecordFields::signalsIndexes},
-    {"FrameTiming", &RecordFields::frameTiming},
-    {"TriggerEdge", &RecordFields::triggerEdge},
-    {"QPLInitFile", &RecordFields::qplInitFile},
-    {"QPLFile", &RecordFields::qplFile},
-    {"DeviceIndex", &RecordFields::deviceIndex},
-};
+constexpr const char* kRecordFields[] = {"MaskType", "ConfigValid", "FrameLabel", "FrameIndex", "AccessLevel",
+                                         "NumberOfSignals", "SignalsIndexes", "FrameTiming", "TriggerEdge",
+                                         "QPLInitFile", "QPLFile", "DeviceIndex"};
 
-// Filled in the order of its lines: MaskType, DeviceIndex, ConfigValid, ...
-constexpr const char* kRecordTemplate = R"(ZELMARKFunParameters {
-        MaskType           "%s"
-        DeviceIndex        %s
-        ConfigValid        %s
-        FrameLabel         "%s"
-        FrameIndex         %s
-        AccessLevel        "%s"
-        NumberOfSignals    %s
-        SignalsIndexes     "%s"
-        FrameTiming        "%s"
-        TriggerEdge        "%s"
-        QPLInitFile        "%s"
-        QPLFile            "%s"
+constexpr MaskRecord kRecord{kRecordFields, R"(ZELMARKFunParameters {
+        MaskType           "%{MaskType}"
+        DeviceIndex        %{DeviceIndex}
+        ConfigValid        %{ConfigValid}
+        FrameLabel         "%{FrameLabel}"
+        FrameIndex         %{FrameIndex}
+        AccessLevel        "%{AccessLevel}"
+        NumberOfSignals    %{NumberOfSignals}
+        SignalsIndexes     "%{SignalsIndexes}"
+        FrameTiming        "%{FrameTiming}"
+        TriggerEdge        "%{TriggerEdge}"
+        QPLInitFile        "%{QPLInitFile}"
+        QPLFile            "%{QPLFile}"
       }
-)";
+)"};
+static_assert(RecordFits(kRecord));
 
 constexpr const char* kFrameTimingMessage =
     "Invalid frame timing type found (%s). Expected values are 'event' or 'cyclic' or 'mixed'.\n";
@@ -103,14 +88,13 @@ void WriteFrameSig::InitializeSizes(BlockStructure* S)
 
 void WriteFrameSig::WriteVgnParameters(BlockStructure* S)
 {
-    RecordFields f;
-    if (!ReadMaskFields(S, kRecordFields, f, vgnMessage)) return;
+    RecordTexts texts;
+    if (!ReadRecordFields(S, kRecord.fields, texts, vgnMessage)) return;
+    std::string& frameTiming = texts["FrameTiming"];
+    frameTiming = RecordFrameTiming(frameTiming);
 
     // Each write follows whatever the one before reported.
-    WriteParamRecord(S, vgnMessage, kRecordTemplate,
-                     {f.maskType, f.deviceIndex, f.configValid, f.frameLabel, f.frameIndex, f.accessLevel,
-                      f.numberOfSignals, f.signalsIndexes, RecordFrameTiming(f.frameTiming), f.triggerEdge,
-                      f.qplInitFile, f.qplFile});
+    WriteRecord(S, vgnMessage, kRecord.recordTemplate, texts);
     dvsWriteVGNWorkVect(S, "IWork", 2, {"PrevTrigInputVal", 1, "CommitTrigger", 1});
     WriteSignalIndexSettings(S, signals.numberOfSignals, signals.signalIndexes);
 }
