@@ -69,8 +69,7 @@ public:
     {
         RecordTexts texts;
         if (!ReadRecordFields(S, kRecord.fields, texts, vgnMessage)) return;
-        std::string& frameTiming = texts["FrameTiming"];
-        frameTiming = RecordFrameTiming(frameTiming);
+        MapFrameTimingForRecord(texts["FrameTiming"]);
         if (!WriteRecord(S, vgnMessage, kRecord.recordTemplate, texts)) return;
 
         if (!dvsWriteVGNWorkVect(S, "IWork", 1, {"PrevTrigInputVal", 1})) return;

@@ -97,9 +97,9 @@ void DataTypeListFromNames(const std::string& text, std::vector<std::int32_t>& t
     }
 }
 
-std::string RecordFrameTiming(const std::string& frameTiming)
+void MapFrameTimingForRecord(std::string& frameTiming)
 {
-    return frameTiming == "mixed" ? "event" : frameTiming;
+    if (frameTiming == "mixed") frameTiming = "event";
 }
 
 bool IsSignedType(std::int32_t type)

@@ -40,9 +40,9 @@ std::int32_t DataTypeFromName(const std::string& name);
 // keeping the identifiers before it.
 void DataTypeListFromNames(const std::string& text, std::vector<std::int32_t>& types, std::string& error);
 
-// The frame timing as the records carry it: "mixed" goes out as "event", any
-// other text as entered.
-std::string RecordFrameTiming(const std::string& frameTiming);
+// Turns a frame timing into the one the records carry: "mixed" becomes
+// "event", any other text stays as entered.
+void MapFrameTimingForRecord(std::string& frameTiming);
 
 bool IsSignedType(std::int32_t type);
 // Element size in bytes; 255 for an unknown identifier.

@@ -90,8 +90,7 @@ void WriteFrameSig::WriteVgnParameters(BlockStructure* S)
 {
     RecordTexts texts;
     if (!ReadRecordFields(S, kRecord.fields, texts, vgnMessage)) return;
-    std::string& frameTiming = texts["FrameTiming"];
-    frameTiming = RecordFrameTiming(frameTiming);
+    MapFrameTimingForRecord(texts["FrameTiming"]);
 
     // Each write follows whatever the one before reported.
     WriteRecord(S, vgnMessage, kRecord.recordTemplate, texts);
