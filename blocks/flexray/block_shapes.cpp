@@ -53,7 +53,10 @@ bool CheckParamCount(BlockStructure* S, MessageBuffer& buffer)
     return false;
 }
 
-void FinishSizes(BlockStructure* S, BaseFcn& block, const SizesEnd& end)
+namespace {
+
+// The state, sample-time and work-vector counts both sizing ends declare.
+void SetCounts(BlockStructure* S, const SizesEnd& end)
 {
     SetNumContStates(S, 0);
     SetNumDiscStates(S, 0);
@@ -64,6 +67,13 @@ void FinishSizes(BlockStructure* S, BaseFcn& block, const SizesEnd& end)
     if (end.registerCount) RegisterCount(S, 0);
     if (end.setModes) SetNumModes(S, 0);
     SetNumNonsampledZCs(S, 0);
+}
+
+} // namespace
+
+void FinishSizes(BlockStructure* S, BaseFcn& block, const SizesEnd& end)
+{
+    SetCounts(S, end);
     SetDialogParamTunable(S, 0, false);
     SetDialogParamTunable(S, 1, false);
     SetFlags(S, (GetFlags(S) & kFlagEndMask) | kFlagEndSet);
@@ -73,14 +83,7 @@ void FinishSizes(BlockStructure* S, BaseFcn& block, const SizesEnd& end)
 
 void FinishSignalSizes(BlockStructure* S)
 {
-    SetNumContStates(S, 0);
-    SetNumDiscStates(S, 0);
-    SetNumSampleTimes(S, 1);
-    SetNumIWork(S, 0);
-    SetNumRWork(S, 0);
-    SetNumPWork(S, 0);
-    SetNumModes(S, 0);
-    SetNumNonsampledZCs(S, 0);
+    SetCounts(S, SizesEnd{});
     SetOptions(S, kSignalBlockOptions);
 }
 
@@ -116,12 +119,24 @@ bool HasMaskData(const BlockStructure* S)
     return mask && mask->get_pdata();
 }
 
+void ReportBlockError(BlockStructure* S, char (&buffer)[1024], std::string_view text)
+{
+    const std::size_t n = std::min(text.size(), sizeof buffer - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    SetErrorStatus(S, buffer);
+}
+
 void ReportBlockError(BlockStructure* S, MessageBuffer& buffer, std::string_view text)
 {
-    const std::size_t n = std::min(text.size(), sizeof buffer.text - 1);
-    std::memcpy(buffer.text, text.data(), n);
-    buffer.text[n] = '\0';
-    SetErrorStatus(S, buffer.text);
+    ReportBlockError(S, buffer.text, text);
+}
+
+bool OkOrReport(BlockStructure* S, const std::string& error, MessageBuffer& buffer)
+{
+    if (error.empty()) return true;
+    ReportBlockError(S, buffer, error);
+    return false;
 }
 
 void ReportBlockErrorFormat(BlockStructure* S, MessageBuffer& buffer, const char* format, ...)
@@ -137,24 +152,25 @@ bool ReadMaskField(BlockStructure* S, const char* name, std::string& value, Mess
 {
     std::string error;
     GetMaskField(S, name, value, error);
-    if (error.empty()) return true;
-    ReportBlockError(S, buffer, error);
-    return false;
+    return OkOrReport(S, error, buffer);
+}
+
+bool ReadLabelField(BlockStructure* S, const char* name, unsigned set, std::string& label, MessageBuffer& buffer)
+{
+    return ReadMaskField(S, name, label, buffer) && !IsPlaceholderLabel(label, set);
+}
+
+bool ConvertUint32(BlockStructure* S, const std::string& text, std::uint32_t& value, MessageBuffer& buffer)
+{
+    std::string error;
+    ToUint32(text, value, error);
+    return OkOrReport(S, error, buffer);
 }
 
 bool ReadUint32Field(BlockStructure* S, const char* name, std::string& text, std::uint32_t& value,
                      MessageBuffer& buffer)
 {
-    if (!ReadMaskField(S, name, text, buffer)) return false;
-    std::string error;
-    std::uint32_t number = 0;
-    ToUint32(text, number, error);
-    if (!error.empty()) {
-        ReportBlockError(S, buffer, error);
-        return false;
-    }
-    value = number;
-    return true;
+    return ReadMaskField(S, name, text, buffer) && ConvertUint32(S, text, value, buffer);
 }
 
 bool ReadUint32ListField(BlockStructure* S, const char* name, std::string& text,
@@ -164,12 +180,29 @@ bool ReadUint32ListField(BlockStructure* S, const char* name, std::string& text,
     if (!ReadMaskField(S, name, text, buffer)) return false;
     std::string error;
     ToUint32Vector(text, values, error);
-    if (!error.empty()) {
-        ReportBlockError(S, buffer, error);
-        return false;
-    }
+    return OkOrReport(S, error, buffer);
+}
+
+bool ReadSignalDataTypes(BlockStructure* S, std::string& text, std::vector<std::int32_t>& types,
+                         MessageBuffer& buffer)
+{
+    if (!ReadMaskField(S, "SignalsDTypes", text, buffer)) return false;
+    std::string error;
+    DataTypeListFromNames(text, types, error);
+    return OkOrReport(S, error, buffer);
+}
+
+bool ReadSignalIndexes(BlockStructure* S, std::vector<std::uint32_t>& indexes, MessageBuffer& buffer)
+{
+    std::string text;
+    std::vector<std::uint32_t> converted;
+    if (!ReadUint32ListField(S, "SignalsIndexes", text, converted, buffer)) return false;
+    indexes = std::move(converted);
     return true;
 }
+
+const PortSide kInputPorts{SetInputPortCount, SetInputPortWidth, SetInputPortDataType};
+const PortSide kOutputPorts{SetOutputPortCount, SetOutputPortWidth, SetOutputPortDataType};
 
 int WriteSignalIndexSettings(BlockStructure* S, std::uint32_t numberOfSignals,
                              const std::vector<std::uint32_t>& indexes)
@@ -179,37 +212,97 @@ int WriteSignalIndexSettings(BlockStructure* S, std::uint32_t numberOfSignals,
                                      SettingsElementCount(numberOfSignals, indexes), kInt32});
 }
 
+std::string& RecordTexts::operator[](std::string_view name)
+{
+    auto text = texts_.find(name);
+    if (text == texts_.end()) text = texts_.emplace(name, std::string()).first;
+    return text->second;
+}
+
+std::string_view RecordTexts::Get(std::string_view name) const
+{
+    const auto text = texts_.find(name);
+    return text != texts_.end() ? std::string_view(text->second) : std::string_view();
+}
+
+bool ReadRecordFields(BlockStructure* S, FieldList fields, RecordTexts& texts, MessageBuffer& buffer)
+{
+    for (const char* name : fields)
+        if (!ReadMaskField(S, name, texts[name], buffer)) return false;
+    return true;
+}
+
+namespace {
+
+// A parameter record assembled in the 8192-character record buffer; what
+// does not fit is counted, not stored.
+class RecordBuilder {
+public:
+    void Append(std::string_view part)
+    {
+        if (length_ + part.size() < sizeof record_) {
+            std::memcpy(record_ + length_, part.data(), part.size());
+            length_ += part.size();
+        }
+        needed_ += part.size();
+    }
+
+    // Appends the record as raw record text, or reports that it is too long
+    // in `buffer` and returns 0.
+    int Write(BlockStructure* S, MessageBuffer& buffer)
+    {
+        if (needed_ >= sizeof record_) {
+            ReportBlockErrorFormat(
+                S, buffer, "Parameter record of %llu characters exceeds the %llu characters of the record buffer",
+                static_cast<unsigned long long>(needed_), static_cast<unsigned long long>(sizeof record_ - 1));
+            return 0;
+        }
+        record_[length_] = '\0';
+        return WriteVgnRecordText(S, record_);
+    }
+
+private:
+    char record_[kRecordBufferSize];
+    std::size_t length_ = 0;
+    std::size_t needed_ = 0;  // length of the whole record, also past the buffer
+};
+
+} // namespace
+
 int WriteParamRecord(BlockStructure* S, MessageBuffer& buffer, const char* recordTemplate,
                      std::initializer_list<std::string_view> values)
 {
-    char record[kRecordBufferSize];
-    std::size_t length = 0;
-    std::size_t needed = 0;  // length of the whole record, also past the buffer
-    auto append = [&](std::string_view part) {
-        if (length + part.size() < sizeof record) {
-            std::memcpy(record + length, part.data(), part.size());
-            length += part.size();
-        }
-        needed += part.size();
-    };
-
+    RecordBuilder record;
     const auto* value = values.begin();
     std::string_view rest = recordTemplate;
     for (std::size_t mark; (mark = rest.find("%s")) != std::string_view::npos;) {
-        append(rest.substr(0, mark));
+        record.Append(rest.substr(0, mark));
         // A placeholder without a value stays empty.
-        append(value != values.end() ? *value++ : std::string_view{});
+        record.Append(value != values.end() ? *value++ : std::string_view{});
         rest.remove_prefix(mark + 2);
     }
-    append(rest);
+    record.Append(rest);
+    return record.Write(S, buffer);
+}
 
-    if (needed >= sizeof record) {
-        ReportBlockErrorFormat(S, buffer,
-                               "Parameter record of %llu characters exceeds the %llu characters of the record buffer",
-                               static_cast<unsigned long long>(needed),
-                               static_cast<unsigned long long>(sizeof record - 1));
-        return 0;
+int WriteRecord(BlockStructure* S, MessageBuffer& buffer, const char* recordTemplate, const RecordTexts& texts)
+{
+    RecordBuilder record;
+    std::string_view rest = recordTemplate;
+    for (std::size_t mark; (mark = rest.find("%{")) != std::string_view::npos;) {
+        const std::size_t close = rest.find('}', mark);
+        if (close == std::string_view::npos) break;  // RecordFits refuses such a template
+        record.Append(rest.substr(0, mark));
+        record.Append(texts.Get(rest.substr(mark + 2, close - mark - 2)));
+        rest.remove_prefix(close + 1);
     }
-    record[length] = '\0';
-    return WriteVgnRecordText(S, record);
+    record.Append(rest);
+    return record.Write(S, buffer);
+}
+
+int WriteMaskRecord(BlockStructure* S, const MaskRecord& record, MessageBuffer& buffer)
+{
+    RecordTexts texts;
+    if (!ReadRecordFields(S, record.fields, texts, buffer)) return 0;
+    return WriteRecord(S, buffer, record.recordTemplate, texts);
 }

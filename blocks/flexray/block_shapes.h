@@ -1,6 +1,7 @@
 // The shapes the block classes are built from: sample time from the mask,
-// the parameter-count test, the common end of InitializeSizes, placeholder
-// labels, check boxes, block errors and the parameter record.
+// the parameter-count test, the common end of InitializeSizes, mask fields
+// and their conversions, placeholder labels, check boxes, port sides, block
+// errors and the parameter record.
 #pragma once
 
 #include "base_fcn.h"
@@ -9,7 +10,9 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,7 +84,12 @@ bool HasMaskData(const BlockStructure* S);
 
 // Copies `text` as plain text (cut after 1023 characters) into `buffer` and
 // sets it as the block's error.
+void ReportBlockError(BlockStructure* S, char (&buffer)[1024], std::string_view text);
 void ReportBlockError(BlockStructure* S, MessageBuffer& buffer, std::string_view text);
+
+// True when `error` is empty; otherwise reports it in `buffer` and returns
+// false.
+bool OkOrReport(BlockStructure* S, const std::string& error, MessageBuffer& buffer);
 
 // Formats a message of the class into `buffer` (cut after 1023 characters)
 // and sets it as the block's error.
@@ -97,25 +105,53 @@ void ReportBlockErrorFormat(BlockStructure* S, MessageBuffer& buffer, const char
 // Reads one mask field; a lookup failure is reported in `buffer`.
 bool ReadMaskField(BlockStructure* S, const char* name, std::string& value, MessageBuffer& buffer);
 
-// One mask field of a class's table: its name and the member of the class's
-// value struct that receives its text.
-template <class Values>
-struct MaskFieldEntry {
-    const char* name;
-    std::string Values::*value;
+// A class's record fields: the names of the mask fields it reads at code
+// generation, in reading order.
+struct FieldList {
+    const char* const* names;
+    std::size_t count;
+
+    template <std::size_t N>
+    constexpr FieldList(const char* const (&fields)[N]) : names(fields), count(N)
+    {
+    }
+    constexpr const char* const* begin() const { return names; }
+    constexpr const char* const* end() const { return names + count; }
 };
 
-// Reads the fields one at a time in table order. The first lookup failure
-// is reported in `buffer` and ends the reading: the fields after it are not
-// read. Returns whether every field was read.
-template <class Values, std::size_t N>
-bool ReadMaskFields(BlockStructure* S, const MaskFieldEntry<Values> (&fields)[N], Values& values,
-                    MessageBuffer& buffer)
-{
-    for (const MaskFieldEntry<Values>& field : fields)
-        if (!ReadMaskField(S, field.name, values.*field.value, buffer)) return false;
-    return true;
-}
+// A class's parameter record: the mask fields it reads at code generation,
+// in reading order, and the template they fill (see WriteRecord).
+struct MaskRecord {
+    FieldList fields;
+    const char* recordTemplate;
+};
+
+// The texts of a parameter record by name: the mask fields a class has read
+// and the values it sets itself.
+class RecordTexts {
+public:
+    // The text under `name`; an empty one is added when there is none.
+    std::string& operator[](std::string_view name);
+    // The text under `name`; empty when there is none.
+    std::string_view Get(std::string_view name) const;
+
+private:
+    std::map<std::string, std::string, std::less<>> texts_;
+};
+
+// Reads the fields one at a time in list order into `texts`. The first
+// lookup failure is reported in `buffer` and ends the reading: the fields
+// after it are not read. Returns whether every field was read.
+bool ReadRecordFields(BlockStructure* S, FieldList fields, RecordTexts& texts, MessageBuffer& buffer);
+
+// Reads label field `name` into `label`. False after a lookup error,
+// reported in `buffer`, and, without an error, for a label that is one of the
+// placeholders in `set`: sizing stops there.
+bool ReadLabelField(BlockStructure* S, const char* name, unsigned set, std::string& label, MessageBuffer& buffer);
+
+// Converts `text` with ToUint32 into `value`. A conversion error is reported
+// in `buffer`; `value` is set only on success.
+bool ConvertUint32(BlockStructure* S, const std::string& text, std::uint32_t& value, MessageBuffer& buffer);
 
 // Reads field `name` into `text` and converts it with ToUint32 into `value`.
 // A lookup or conversion error is reported in `buffer`; `value` is set only
@@ -127,6 +163,24 @@ bool ReadUint32Field(BlockStructure* S, const char* name, std::string& text, std
 // `values`, which starts empty. Errors as above.
 bool ReadUint32ListField(BlockStructure* S, const char* name, std::string& text,
                          std::vector<std::uint32_t>& values, MessageBuffer& buffer);
+
+// Reads "SignalsDTypes" into `text` and converts it into `types`. False
+// after an error reported in `buffer`.
+bool ReadSignalDataTypes(BlockStructure* S, std::string& text, std::vector<std::int32_t>& types,
+                         MessageBuffer& buffer);
+
+// Reads and converts "SignalsIndexes"; `indexes` takes the new vector only
+// on success. False after an error reported in `buffer`.
+bool ReadSignalIndexes(BlockStructure* S, std::vector<std::uint32_t>& indexes, MessageBuffer& buffer);
+
+// The port operations of one side of a block.
+struct PortSide {
+    bool (*setCount)(BlockStructure*, int);
+    void (*setWidth)(BlockStructure*, int, int);
+    void (*setDataType)(BlockStructure*, int, int);
+};
+extern const PortSide kInputPorts;
+extern const PortSide kOutputPorts;
 
 // Element count of a per-signal vector in the parameter settings: the stored
 // signal count, but never more than the vector holds, so a vector left
@@ -151,6 +205,45 @@ int WriteSignalIndexSettings(BlockStructure* S, std::uint32_t numberOfSignals,
 int WriteParamRecord(BlockStructure* S, MessageBuffer& buffer, const char* recordTemplate,
                      std::initializer_list<std::string_view> values);
 
+// The same for a record template whose placeholders are named: each
+// "%{Name}" is filled with the text under Name, unchanged.
+int WriteRecord(BlockStructure* S, MessageBuffer& buffer, const char* recordTemplate, const RecordTexts& texts);
+
+// Reads the record's fields with ReadRecordFields and writes it with
+// WriteRecord. Returns 0 when a field was missing, else what WriteRecord
+// returned.
+int WriteMaskRecord(BlockStructure* S, const MaskRecord& record, MessageBuffer& buffer);
+
+// Whether a record's template and fields fit each other: every "%{Name}" of
+// the template is closed and names one of the fields or of `added` (the
+// values a class sets itself), and every field fills a placeholder. For a
+// static_assert beside each record.
+constexpr bool RecordFits(const MaskRecord& record, std::initializer_list<std::string_view> added = {})
+{
+    const FieldList fields = record.fields;
+    const std::string_view recordTemplate = record.recordTemplate;
+    // The name of each placeholder in turn, as long as `visit` returns true;
+    // false as soon as one is not closed or `visit` returns false.
+    auto everyPlaceholder = [&](auto visit) {
+        for (std::size_t at = 0; (at = recordTemplate.find("%{", at)) != std::string_view::npos; at += 2) {
+            const std::size_t close = recordTemplate.find('}', at);
+            if (close == std::string_view::npos || !visit(recordTemplate.substr(at + 2, close - at - 2)))
+                return false;
+        }
+        return true;
+    };
+    auto inList = [](std::string_view name, auto&& list) {
+        for (std::string_view entry : list)
+            if (name == entry) return true;
+        return false;
+    };
+    if (!everyPlaceholder([&](std::string_view name) { return inList(name, fields) || inList(name, added); }))
+        return false;
+    for (const char* field : fields)
+        if (everyPlaceholder([&](std::string_view name) { return name != field; })) return false;
+    return true;
+}
+
 // Base of the block classes: empty run-time operations, the sample time
 // from the mask, and the class's two message buffers.
 template <class Derived>
@@ -168,4 +261,12 @@ protected:
     // blocks of the class.
     static inline MessageBuffer sizesMessage{};
     static inline MessageBuffer vgnMessage{};
+};
+
+// Base of the block classes whose code generation writes their parameter
+// record and nothing else; the writer's result is not used.
+template <class Derived, const MaskRecord& Record>
+class RecordOnlyBlock : public BlockClass<Derived> {
+public:
+    void WriteVgnParameters(BlockStructure* S) override { WriteMaskRecord(S, Record, this->vgnMessage); }
 };

@@ -2,78 +2,35 @@
 // generation it writes the frame's parameter record and defines the integer
 // work element "PreviousTriggerValue" for the generated code.
 #include "block_classes.h"
-#include "block_shapes.h"
-#include "dravent/block_structure.h"
-#include "mask_values.h"
-#include "record_writers.h"
-
-#include <string>
+#include "trigger_block.h"
 
 namespace {
 
-// Mask fields read at code generation.
-struct CommitFrameMask {
-    std::string maskType, configValid, triggerType, triggerEdge, frameIndex, frameLabel, qplInitFile, qplFile,
-        deviceIndex;
-};
-
-constexpr MaskFieldEntry<CommitFrameMask> kRecordFields[] = {
-    {"MaskType", &CommitFrameMask::maskType},
-    {"ConfigValid", &CommitFrameMask::configValid},
-    {"TriggerType", &CommitFrameMask::triggerType},
-    {"TriggerEdge", &CommitFrameMask::triggerEdge},
-    {"FrameIndex", &CommitFrameMask::frameIndex},
-    {"FrameLabel", &CommitFrameMask::frameLabel},
-    {"QPLInitFile", &CommitFrameMask::qplInitFile},
-    {"QPLFile", &CommitFrameMask::qplFile},
-    {"DeviceIndex", &CommitFrameMask::deviceIndex},
-};
+// Mask fields of the record, in reading order.
+constexpr const char* kRecordFields[] = {"MaskType", "ConfigValid", "TriggerType", "TriggerEdge", "FrameIndex",
+                                         "FrameLabel", "QPLInitFile", "QPLFile", "DeviceIndex"};
 
 // The value columns of this record are its own: quoted values open in
-// column 22 or 23, bare values begin in column 24.
-constexpr const char kRecordTemplate[] = R"(ZELMARKFunParameters {
-        MaskType     "%s"
-        TriggerType  "%s"
-        TriggerEdge  "%s"
-        FrameIndex   "%s"
-        FrameLabel   "%s"
-        ConfigValid    %s
-        QPLInitFile   "%s"
-        QPLFile       "%s"
-        DeviceIndex    %s
+// column 22 or 23, bare values begin in column 24. The frame label goes in
+// as any other value.
+constexpr MaskRecord kRecord{kRecordFields, R"(ZELMARKFunParameters {
+        MaskType     "%{MaskType}"
+        TriggerType  "%{TriggerType}"
+        TriggerEdge  "%{TriggerEdge}"
+        FrameIndex   "%{FrameIndex}"
+        FrameLabel   "%{FrameLabel}"
+        ConfigValid    %{ConfigValid}
+        QPLInitFile   "%{QPLInitFile}"
+        QPLFile       "%{QPLFile}"
+        DeviceIndex    %{DeviceIndex}
       }
-)";
+)"};
+static_assert(RecordFits(kRecord));
 
-// IWork 1, RWork 0, no further count registration, modes set, systemType reset.
-constexpr SizesEnd kSizesEnd{1, 0, false, true, true};
-
-class CommitFrame final : public BlockClass<CommitFrame> {
+class CommitFrame final : public TriggerBlock<CommitFrame, kRecord> {
 public:
-    void InitializeSizes(BlockStructure* S) override
-    {
-        if (!SetInputPortCount(S, 1)) return;
-        if (!CheckParamCount(S, sizesMessage)) return;
-        // The trigger.
-        SetInputPortWidth(S, 0, 1);
-        SetInputPortDataType(S, 0, kBoolean);
-        SetInputPortDirectFeedthrough(S, 0, 1);
-        if (!SetOutputPortCount(S, 0)) return;
-        FinishSizes(S, *this, kSizesEnd);
-    }
-
-    void WriteVgnParameters(BlockStructure* S) override
-    {
-        CommitFrameMask m;
-        if (!ReadMaskFields(S, kRecordFields, m, vgnMessage)) return;
-        // The frame label goes into the record as any other value.
-        if (!WriteParamRecord(S, vgnMessage, kRecordTemplate,
-                              {m.maskType, m.triggerType, m.triggerEdge, m.frameIndex, m.frameLabel, m.configValid,
-                               m.qplInitFile, m.qplFile, m.deviceIndex}))
-            return;
-        // The one IWork element that InitializeSizes registered; the writer
-        // reports its own errors.
-        dvsWriteVGNWorkVect(S, "IWork", 1, {"PreviousTriggerValue", 1});
-    }
+    // IWork 1, RWork 0, no further count registration, modes set, systemType reset.
+    static constexpr SizesEnd kSizesEnd{1, 0, false, true, true};
 };
 
 } // namespace

@@ -12,45 +12,29 @@
 
 namespace {
 
-// Mask fields read at code generation.
-struct ConfigMask {
-    std::string maskType, configValid, buildBoardA, buildBoardB, buildBoardC, qplInitFile, qplFile,
-        maxIterations, deviceIndex, pciBus, pciSlot, startBusComm, errorOut;
-};
+// Mask fields of the record, in reading order.
+constexpr const char* kRecordFields[] = {"MaskType", "ConfigValid", "BuildBoardA", "BuildBoardB", "BuildBoardC",
+                                         "QPLInitFile", "QPLFile", "MaxIterations", "DeviceIndex", "PCIBus", "PCISlot",
+                                         "StartBusComm", "ErrorOut"};
 
-constexpr MaskFieldEntry<ConfigMask> kRecordFields[] = {
-    {"MaskType", &ConfigMask::maskType},
-    {"ConfigValid", &ConfigMask::configValid},
-    {"BuildBoardA", &ConfigMask::buildBoardA},
-    {"BuildBoardB", &ConfigMask::buildBoardB},
-    {"BuildBoardC", &ConfigMask::buildBoardC},
-    {"QPLInitFile", &ConfigMask::qplInitFile},
-    {"QPLFile", &ConfigMask::qplFile},
-    {"MaxIterations", &ConfigMask::maxIterations},
-    {"DeviceIndex", &ConfigMask::deviceIndex},
-    {"PCIBus", &ConfigMask::pciBus},
-    {"PCISlot", &ConfigMask::pciSlot},
-    {"StartBusComm", &ConfigMask::startBusComm},
-    {"ErrorOut", &ConfigMask::errorOut},
-};
-
-constexpr const char kRecordTemplate[] = R"(ZELMARKFunParameters {
-        MaskType         "%s"
-        StartBusComm     "%s"
-        ConfigValid      %s
-        BuildBoardA      "%s"
-        BuildBoardB      "%s"
-        BuildBoardC      "%s"
-        MaxIterations    %s
-        DeviceIndex      %s
-        PCIBus           %s
-        PCISlot          %s
-        QPLInitFile      "%s"
-        QPLFile          "%s"
-        qvl_include_file "%s"
-        ErrorOut         "%s"
+constexpr MaskRecord kRecord{kRecordFields, R"(ZELMARKFunParameters {
+        MaskType         "%{MaskType}"
+        StartBusComm     "%{StartBusComm}"
+        ConfigValid      %{ConfigValid}
+        BuildBoardA      "%{BuildBoardA}"
+        BuildBoardB      "%{BuildBoardB}"
+        BuildBoardC      "%{BuildBoardC}"
+        MaxIterations    %{MaxIterations}
+        DeviceIndex      %{DeviceIndex}
+        PCIBus           %{PCIBus}
+        PCISlot          %{PCISlot}
+        QPLInitFile      "%{QPLInitFile}"
+        QPLFile          "%{QPLFile}"
+        qvl_include_file "%{qvl_include_file}"
+        ErrorOut         "%{ErrorOut}"
       }
-)";
+)"};
+static_assert(RecordFits(kRecord, {"qvl_include_file"}));
 
 // Name of the device's firmware include file, "Firmware_<DeviceIndex>.h".
 constexpr const char kIncludeFileFormat[] = "Firmware_%s.h";
@@ -88,26 +72,25 @@ public:
 
     void WriteVgnParameters(BlockStructure* S) override
     {
-        ConfigMask m;
-        if (!ReadMaskFields(S, kRecordFields, m, vgnMessage)) return;
+        RecordTexts texts;
+        if (!ReadRecordFields(S, kRecord.fields, texts, vgnMessage)) return;
 
         // A "DeviceIndex" whose include-file name does not fit the 128
         // characters is reported, not cut, and no record is written.
-        if (m.deviceIndex.size() > kMaxDeviceIndexLength) {
+        const std::string& deviceIndex = texts["DeviceIndex"];
+        if (deviceIndex.size() > kMaxDeviceIndexLength) {
             ReportBlockErrorFormat(S, vgnMessage,
                                    "The \"DeviceIndex\" text of %zu characters is too long for the firmware "
                                    "include file name (at most %zu characters)",
-                                   m.deviceIndex.size(), kMaxDeviceIndexLength);
+                                   deviceIndex.size(), kMaxDeviceIndexLength);
             return;
         }
         char includeFile[kIncludeFileSize];
-        std::snprintf(includeFile, sizeof includeFile, kIncludeFileFormat, m.deviceIndex.c_str());
+        std::snprintf(includeFile, sizeof includeFile, kIncludeFileFormat, deviceIndex.c_str());
+        texts["qvl_include_file"] = includeFile;
 
         // The result of the append is not used: nothing else is written.
-        WriteParamRecord(S, vgnMessage, kRecordTemplate,
-                         {m.maskType, m.startBusComm, m.configValid, m.buildBoardA, m.buildBoardB, m.buildBoardC,
-                          m.maxIterations, m.deviceIndex, m.pciBus, m.pciSlot, m.qplInitFile, m.qplFile,
-                          includeFile, m.errorOut});
+        WriteRecord(S, vgnMessage, kRecord.recordTemplate, texts);
     }
 };
 

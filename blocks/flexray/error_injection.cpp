@@ -15,48 +15,31 @@
 namespace {
 
 // Mask fields of the record, in reading order.
-struct RecordFields {
-    std::string maskType, configValid, frameLabel, frameIndex, actionToPerform, disableFrameMethod,
-        numberOfSignals, signalsIndexes, frameTiming, qplInitFile, qplFile, deviceIndex;
-};
-constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
-    {"MaskType", &RecordFields::maskType},
-    {"ConfigValid", &RecordFields::configValid},
-    {"FrameLabel", &RecordFields::frameLabel},
-    {"FrameIndex", &RecordFields::frameIndex},
-    {"ActionToPerform", &RecordFields::actionToPerform},
-    {"DisableFrameMethod", &RecordFields::disableFrameMethod},
-    {"NumberOfSignals", &RecordFields::numberOfSignals},
-    {"SignalsIndexes", &RecordFields::signalsIndexes},
-    {"FrameTiming", &RecordFields::frameTiming},
-    {"QPLInitFile", &RecordFields::qplInitFile},
-    {"QPLFile", &RecordFields::qplFile},
-    {"DeviceIndex", &RecordFields::deviceIndex},
-};
+constexpr const char* kRecordFields[] = {"MaskType", "ConfigValid", "FrameLabel", "FrameIndex", "ActionToPerform",
+                                         "DisableFrameMethod", "NumberOfSignals", "SignalsIndexes", "FrameTiming",
+                                         "QPLInitFile", "QPLFile", "DeviceIndex"};
 
-constexpr const char* kRecord = R"(ZELMARKFunParameters {
-        MaskType              "%s"
-        ConfigValid           %s
-        DeviceIndex           %s
-        FrameLabel            "%s"
-        FrameIndex            %s
-        ActionToPerform       "%s"
-        DisableFrameMethod    "%s"
-        NumberOfSignals       %s
-        SignalsIndexes        "%s"
-        FrameTiming           "%s"
-        QPLInitFile           "%s"
-        QPLFile               "%s"
+constexpr MaskRecord kRecord{kRecordFields, R"(ZELMARKFunParameters {
+        MaskType              "%{MaskType}"
+        ConfigValid           %{ConfigValid}
+        DeviceIndex           %{DeviceIndex}
+        FrameLabel            "%{FrameLabel}"
+        FrameIndex            %{FrameIndex}
+        ActionToPerform       "%{ActionToPerform}"
+        DisableFrameMethod    "%{DisableFrameMethod}"
+        NumberOfSignals       %{NumberOfSignals}
+        SignalsIndexes        "%{SignalsIndexes}"
+        FrameTiming           "%{FrameTiming}"
+        QPLInitFile           "%{QPLInitFile}"
+        QPLFile               "%{QPLFile}"
       }
-)";
+)"};
+static_assert(RecordFits(kRecord));
 
 constexpr unsigned kPlaceholders = kNoConfigurationData | kNoTransmitFrame | kEmptyLabel;
 
-// The record's frame timing: "mixed" goes out as "event", any other text as entered.
-std::string RecordFrameTiming(const std::string& frameTiming)
-{
-    return frameTiming == "mixed" ? "event" : frameTiming;
-}
+// IWork 1, RWork 0, the further count registration, modes set, systemType reset.
+constexpr SizesEnd kSizesEnd{1, 0, true, true, true};
 
 class ErrorInjection final : public BlockClass<ErrorInjection> {
 public:
@@ -72,30 +55,22 @@ public:
         if (!SetOutputPortCount(S, 0)) return;
 
         std::string frameLabel;
-        if (!ReadMaskField(S, "FrameLabel", frameLabel, sizesMessage)) return;
-        if (IsPlaceholderLabel(frameLabel, kPlaceholders)) return;
+        if (!ReadLabelField(S, "FrameLabel", kPlaceholders, frameLabel, sizesMessage)) return;
 
-        std::string text;
-        if (!ReadUint32Field(S, "NumberOfSignals", text, numberOfSignals, sizesMessage)) return;
+        std::string numberText;
+        if (!ReadUint32Field(S, "NumberOfSignals", numberText, numberOfSignals, sizesMessage)) return;
+        // The indexes' count is not compared with the signal count.
+        if (!ReadSignalIndexes(S, signalIndexes, sizesMessage)) return;
 
-        std::vector<std::uint32_t> indexes;
-        if (!ReadUint32ListField(S, "SignalsIndexes", text, indexes, sizesMessage)) return;
-        signalIndexes = std::move(indexes);  // its length is not compared with the signal count
-
-        FinishSizes(S, *this, {/*iwork*/ 1, /*rwork*/ 0, /*registerCount*/ true, /*setModes*/ true,
-                               /*resetSystemType*/ true});
+        FinishSizes(S, *this, kSizesEnd);
     }
 
     void WriteVgnParameters(BlockStructure* S) override
     {
-        RecordFields f;
-        if (!ReadMaskFields(S, kRecordFields, f, vgnMessage)) return;
-        const std::string frameTiming = RecordFrameTiming(f.frameTiming);
-        if (!WriteParamRecord(S, vgnMessage, kRecord,
-                              {f.maskType, f.configValid, f.deviceIndex, f.frameLabel, f.frameIndex, f.actionToPerform,
-                               f.disableFrameMethod, f.numberOfSignals, f.signalsIndexes, frameTiming, f.qplInitFile,
-                               f.qplFile}))
-            return;
+        RecordTexts texts;
+        if (!ReadRecordFields(S, kRecord.fields, texts, vgnMessage)) return;
+        MapFrameTimingForRecord(texts["FrameTiming"]);
+        if (!WriteRecord(S, vgnMessage, kRecord.recordTemplate, texts)) return;
 
         if (!dvsWriteVGNWorkVect(S, "IWork", 1, {"PrevTrigInputVal", 1})) return;
 

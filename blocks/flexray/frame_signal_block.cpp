@@ -2,22 +2,21 @@
 
 #include "mask_values.h"
 
-#include <algorithm>
 #include <limits>
 
-bool ConvertSignalCount(BlockStructure* S, const std::string& text, std::uint32_t& n, MessageBuffer& buffer)
+void DeclareUnconfiguredSignalPort(BlockStructure* S, const PortSide& side)
 {
-    std::string error;
-    ToUint32(text, n, error);
-    if (error.empty()) return true;
-    ReportBlockError(S, buffer, error);
-    return false;
+    if (!side.setCount(S, 1)) return;
+    side.setWidth(S, 0, 1);
+    side.setDataType(S, 0, kDouble);
 }
 
-bool SignalPortCount(BlockStructure* S, std::uint32_t n, std::uint32_t furtherPorts, const std::string& numberText,
-                     int& count, MessageBuffer& buffer)
+bool DeclareSignalPorts(BlockStructure* S, const PortSide& side, const FrameSignals& signals,
+                        std::uint32_t furtherPorts, const std::string& numberText, int& count,
+                        MessageBuffer& buffer)
 {
     constexpr int kMaxCount = std::numeric_limits<int>::max();
+    const std::uint32_t n = signals.numberOfSignals;
     const unsigned long long ports = static_cast<unsigned long long>(n) + furtherPorts;
     if (ports > static_cast<unsigned long long>(kMaxCount)) {
         ReportBlockErrorFormat(S, buffer,
@@ -27,25 +26,31 @@ bool SignalPortCount(BlockStructure* S, std::uint32_t n, std::uint32_t furtherPo
         return false;
     }
     count = static_cast<int>(ports);
+    if (!side.setCount(S, count)) return false;
+    for (int port = 0; port < count; ++port) side.setWidth(S, port, 1);
     return true;
 }
 
-bool ReadSignalDataTypes(BlockStructure* S, std::string& text, std::vector<std::int32_t>& types,
-                         MessageBuffer& buffer)
+bool SetSignalPortTypes(BlockStructure* S, const PortSide& side, FrameSignals& signals, const char* countMessage,
+                        const std::string& numberText, MessageBuffer& buffer)
 {
-    if (!ReadMaskField(S, "SignalsDTypes", text, buffer)) return false;
-    std::string error;
-    DataTypeListFromNames(text, types, error);
-    if (error.empty()) return true;
-    ReportBlockError(S, buffer, error);
-    return false;
-}
+    const int n = static_cast<int>(signals.numberOfSignals);  // fits, since the declared count does
+    if (IsSizesCallOnly(S) || !signals.codedAccess) {
+        for (int port = 0; port < n; ++port) side.setDataType(S, port, kDouble);
+        return true;
+    }
 
-bool ReadSignalIndexes(BlockStructure* S, std::vector<std::uint32_t>& indexes, MessageBuffer& buffer)
-{
-    std::string text;
-    std::vector<std::uint32_t> converted;
-    if (!ReadUint32ListField(S, "SignalsIndexes", text, converted, buffer)) return false;
-    indexes = std::move(converted);
+    std::string typesText;
+    std::vector<std::int32_t> types;
+    if (!ReadSignalDataTypes(S, typesText, types, buffer)) return false;
+    if (types.size() != signals.numberOfSignals) {
+        // A class's message may leave out the last value.
+        ReportBlockErrorFormat(S, buffer, countMessage, typesText.c_str(),
+                               static_cast<unsigned long long>(types.size()),
+                               static_cast<unsigned>(signals.numberOfSignals), numberText.c_str());
+        return false;
+    }
+    signals.signalDataTypes = std::move(types);
+    for (int port = 0; port < n; ++port) side.setDataType(S, port, signals.signalDataTypes[port]);
     return true;
 }

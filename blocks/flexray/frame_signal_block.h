@@ -1,6 +1,6 @@
 // What the frame-signal read and write blocks share: the members carried
-// from one call to the next, and the steps over the signal count, the
-// data-type list, the signal indexes and their parameter settings.
+// from one call to the next, and the steps over the signal ports, their data
+// types, the signal indexes and their parameter settings.
 #pragma once
 
 #include "block_shapes.h"
@@ -9,32 +9,39 @@
 #include <string>
 #include <vector>
 
-template <class Derived>
-class FrameSignalBlock : public BlockClass<Derived> {
-protected:
-    // Each InitializeSizes overwrites the members it reaches; a call that
-    // stops earlier leaves the later ones as they were.
+// What sizing keeps. Each InitializeSizes overwrites the members it reaches;
+// a call that stops earlier leaves the later ones as they were.
+struct FrameSignals {
     std::uint32_t numberOfSignals = 0;
     std::vector<std::uint32_t> signalIndexes;
     std::vector<std::int32_t> signalDataTypes;
-    bool codedAccess = false;
+    bool codedAccess = false;  // "AccessLevel" is "Coded"
 };
 
-// Converts the "NumberOfSignals" text into `n`. False after an error
-// reported in `buffer`; `n` is then unchanged.
-bool ConvertSignalCount(BlockStructure* S, const std::string& text, std::uint32_t& n, MessageBuffer& buffer);
+// A mask without data: one double port of width 1 on `side`, when the host
+// accepts the count.
+void DeclareUnconfiguredSignalPort(BlockStructure* S, const PortSide& side);
 
-// The port count of n signal ports and `furtherPorts` more. A sum beyond the
-// largest count a port-count call can carry is reported in `buffer` (false)
-// instead of being cut or wrapped to a smaller count.
-bool SignalPortCount(BlockStructure* S, std::uint32_t n, std::uint32_t furtherPorts, const std::string& numberText,
-                     int& count, MessageBuffer& buffer);
+// Declares on `side` the signal ports and `furtherPorts` more after them,
+// each of width 1, and gives their number in `count`. A number beyond the
+// largest count a port-count call can carry is reported in `buffer` instead
+// of being cut or wrapped to a smaller count; a count the host refuses is
+// the host's to report. False after either.
+bool DeclareSignalPorts(BlockStructure* S, const PortSide& side, const FrameSignals& signals,
+                        std::uint32_t furtherPorts, const std::string& numberText, int& count,
+                        MessageBuffer& buffer);
 
-// Reads "SignalsDTypes" into `text` and converts it into `types`. False
-// after an error reported in `buffer`.
-bool ReadSignalDataTypes(BlockStructure* S, std::string& text, std::vector<std::int32_t>& types,
-                         MessageBuffer& buffer);
+// Data types of the signal ports that DeclareSignalPorts declared: double in
+// the sizes-only mode or without coded access, else the types listed in
+// "SignalsDTypes", kept in `signals.signalDataTypes`. A list of other than
+// one type per signal is reported with `countMessage`, filled with the list's
+// text, its length (unsigned long long), the signal count (unsigned) and
+// `numberText`. False after an error reported in `buffer`.
+bool SetSignalPortTypes(BlockStructure* S, const PortSide& side, FrameSignals& signals, const char* countMessage,
+                        const std::string& numberText, MessageBuffer& buffer);
 
-// Reads and converts "SignalsIndexes"; `indexes` takes the new vector only
-// on success. False after an error reported in `buffer`.
-bool ReadSignalIndexes(BlockStructure* S, std::vector<std::uint32_t>& indexes, MessageBuffer& buffer);
+template <class Derived>
+class FrameSignalBlock : public BlockClass<Derived> {
+protected:
+    FrameSignals signals;
+};

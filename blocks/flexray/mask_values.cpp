@@ -97,6 +97,11 @@ void DataTypeListFromNames(const std::string& text, std::vector<std::int32_t>& t
     }
 }
 
+void MapFrameTimingForRecord(std::string& frameTiming)
+{
+    if (frameTiming == "mixed") frameTiming = "event";
+}
+
 bool IsSignedType(std::int32_t type)
 {
     return type == kInt8 || type == kInt16 || type == kInt32;

@@ -40,6 +40,10 @@ std::int32_t DataTypeFromName(const std::string& name);
 // keeping the identifiers before it.
 void DataTypeListFromNames(const std::string& text, std::vector<std::int32_t>& types, std::string& error);
 
+// Turns a frame timing into the one the records carry: "mixed" becomes
+// "event", any other text stays as entered.
+void MapFrameTimingForRecord(std::string& frameTiming);
+
 bool IsSignedType(std::int32_t type);
 // Element size in bytes; 255 for an unknown identifier.
 std::uint8_t DataTypeSize(std::int32_t type);

@@ -1,26 +1,22 @@
-// The PDU port of the PDU block classes: a uint8 vector of "PduLength" bytes.
+// The PDU port of the PDU block classes, a uint8 vector of "PduLength"
+// bytes, and the label of the PDU.
 #pragma once
 
 #include "block_shapes.h"
 
-#include <climits>
-#include <cstdint>
 #include <string>
 
 // Reads "PduLength" into `width`: the PDU length, or 1 for a length of 0.
 // The host takes port widths as int; a length beyond that range is reported
 // in `buffer` instead of reaching the host as a negative width (-1 being the
 // host's mark of a width it sets itself). False after an error.
-inline bool ReadPduPortWidth(BlockStructure* S, int& width, MessageBuffer& buffer)
-{
-    std::string text;
-    std::uint32_t pduLength = 0;
-    if (!ReadUint32Field(S, "PduLength", text, pduLength, buffer)) return false;
-    if (pduLength > static_cast<std::uint32_t>(INT_MAX)) {
-        ReportBlockErrorFormat(S, buffer, "PDU length %u (value read %s) is more than the %d bytes a port can carry",
-                               static_cast<unsigned>(pduLength), text.c_str(), INT_MAX);
-        return false;
-    }
-    width = pduLength == 0 ? 1 : static_cast<int>(pduLength);
-    return true;
-}
+bool ReadPduPortWidth(BlockStructure* S, int& width, MessageBuffer& buffer);
+
+// Reads the width with ReadPduPortWidth and makes port 0 of `side` the PDU
+// port: uint8, then the width. False after an error reported in `buffer`.
+bool DeclarePduPort(BlockStructure* S, const PortSide& side, MessageBuffer& buffer);
+
+// Reads "PduLabel" into `label`. False after a lookup error, reported in
+// `buffer`, and for the placeholders "<No configuration data found>" and
+// "<>", which end sizing without an error.
+bool ReadPduLabel(BlockStructure* S, std::string& label, MessageBuffer& buffer);

@@ -11,59 +11,38 @@
 namespace {
 
 // Mask fields of the record, in reading order.
-struct RecordFields {
-    std::string maskType, configValid, pduLabel, numberOfSignals, qplInitFile, qplFile;
-};
-constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
-    {"MaskType", &RecordFields::maskType},
-    {"ConfigValid", &RecordFields::configValid},
-    {"PduLabel", &RecordFields::pduLabel},
-    {"NumberOfSignals", &RecordFields::numberOfSignals},
-    {"QPLInitFile", &RecordFields::qplInitFile},
-    {"QPLFile", &RecordFields::qplFile},
-};
+constexpr const char* kRecordFields[] = {"MaskType", "ConfigValid", "PduLabel", "NumberOfSignals", "QPLInitFile",
+                                         "QPLFile"};
 
 // The "PduLabel" value stands two columns left of the others.
-constexpr const char* kRecord = R"(ZELMARKFunParameters {
-        MaskType           "%s"
-        ConfigValid        %s
-        PduLabel         "%s"
-        NumberOfSignals    %s
-        QPLInitFile        "%s"
-        QPLFile            "%s"
+constexpr MaskRecord kRecord{kRecordFields, R"(ZELMARKFunParameters {
+        MaskType           "%{MaskType}"
+        ConfigValid        %{ConfigValid}
+        PduLabel         "%{PduLabel}"
+        NumberOfSignals    %{NumberOfSignals}
+        QPLInitFile        "%{QPLInitFile}"
+        QPLFile            "%{QPLFile}"
       }
-)";
+)"};
+static_assert(RecordFits(kRecord));
 
-constexpr unsigned kPlaceholders = kNoConfigurationData | kEmptyLabel;
-
-// The port operations of one side of the block.
-struct PortSide {
-    bool (*setCount)(BlockStructure*, int);
-    void (*setWidth)(BlockStructure*, int, int);
-    void (*setDataType)(BlockStructure*, int, int);
-};
-constexpr PortSide kInputs{SetInputPortCount, SetInputPortWidth, SetInputPortDataType};
-constexpr PortSide kOutputs{SetOutputPortCount, SetOutputPortWidth, SetOutputPortDataType};
+// No work vectors, no further count registration, modes set, systemType kept.
+constexpr SizesEnd kSizesEnd{0, 0, false, true, false};
 
 } // namespace
 
 void SizePduSignalsBlock(BlockStructure* S, BaseFcn& block, const PduSignalsKind& kind, PduSignals& signals,
                          MessageBuffer& buffer)
 {
-    const PortSide& pdu = kind.pduIsInput ? kInputs : kOutputs;
-    const PortSide& signalPorts = kind.pduIsInput ? kOutputs : kInputs;
+    const PortSide& pdu = kind.pduIsInput ? kInputPorts : kOutputPorts;
+    const PortSide& signalPorts = kind.pduIsInput ? kOutputPorts : kInputPorts;
 
     if (!CheckParamCount(S, buffer)) return;
 
     if (!pdu.setCount(S, 1)) return;
-    int width = 0;
-    if (!ReadPduPortWidth(S, width, buffer)) return;
-    pdu.setDataType(S, 0, kUint8);
-    pdu.setWidth(S, 0, width);
-
+    if (!DeclarePduPort(S, pdu, buffer)) return;
     std::string pduLabel;
-    if (!ReadMaskField(S, "PduLabel", pduLabel, buffer)) return;
-    if (IsPlaceholderLabel(pduLabel, kPlaceholders)) return;
+    if (!ReadPduLabel(S, pduLabel, buffer)) return;
 
     // A PDU coming in is marked in every mode, the sizes-only one included.
     if (kind.pduIsInput) {
@@ -99,14 +78,8 @@ void SizePduSignalsBlock(BlockStructure* S, BaseFcn& block, const PduSignalsKind
         };
 
         std::string typesText;
-        if (!ReadMaskField(S, "SignalsDTypes", typesText, buffer)) return;
         std::vector<std::int32_t> types;
-        std::string error;
-        DataTypeListFromNames(typesText, types, error);
-        if (!error.empty()) {
-            ReportBlockError(S, buffer, error);
-            return;
-        }
+        if (!ReadSignalDataTypes(S, typesText, types, buffer)) return;
         if (!countMatches(types.size(), kind.dataTypeCountMessage, typesText)) return;
         for (std::uint32_t i = 0; i < n; ++i) signalPorts.setDataType(S, static_cast<int>(i), types[i]);
 
@@ -132,17 +105,12 @@ void SizePduSignalsBlock(BlockStructure* S, BaseFcn& block, const PduSignalsKind
         }
     }
 
-    FinishSizes(S, block, {/*iwork*/ 0, /*rwork*/ 0, /*registerCount*/ false, /*setModes*/ true,
-                           /*resetSystemType*/ false});
+    FinishSizes(S, block, kSizesEnd);
 }
 
 void WritePduSignalsParameters(BlockStructure* S, const PduSignals& signals, MessageBuffer& buffer)
 {
-    RecordFields f;
-    if (!ReadMaskFields(S, kRecordFields, f, buffer)) return;
-    if (!WriteParamRecord(S, buffer, kRecord,
-                          {f.maskType, f.configValid, f.pduLabel, f.numberOfSignals, f.qplInitFile, f.qplFile}))
-        return;
+    if (!WriteMaskRecord(S, kRecord, buffer)) return;
 
     // Each vector goes out with at most numberOfSignals elements, and never
     // more than it holds: a failed or sizes-only sizing can leave it shorter.

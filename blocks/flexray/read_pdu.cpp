@@ -7,49 +7,35 @@
 #include "mask_values.h"
 #include "pdu_port.h"
 
-#include <cstdint>
 #include <string>
 
 namespace {
 
 // Mask fields of the record, in reading order.
-struct RecordFields {
-    std::string maskType, configValid, pduLabel, pduIndex, pduLength, qplInitFile, qplFile, deviceIndex, enableUso,
-        enableUpdtBit, signalIndex;
-};
-constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
-    {"MaskType", &RecordFields::maskType},
-    {"ConfigValid", &RecordFields::configValid},
-    {"PduLabel", &RecordFields::pduLabel},
-    {"PduIndex", &RecordFields::pduIndex},
-    {"PduLength", &RecordFields::pduLength},
-    {"QPLInitFile", &RecordFields::qplInitFile},
-    {"QPLFile", &RecordFields::qplFile},
-    {"DeviceIndex", &RecordFields::deviceIndex},
-    {"EnableUSO", &RecordFields::enableUso},
-    {"EnableUpdtBit", &RecordFields::enableUpdtBit},
-    {"SignalIndex", &RecordFields::signalIndex},
-};
+constexpr const char* kRecordFields[] = {"MaskType", "ConfigValid", "PduLabel", "PduIndex", "PduLength", "QPLInitFile",
+                                         "QPLFile", "DeviceIndex", "EnableUSO", "EnableUpdtBit", "SignalIndex"};
 
 // The value columns differ from line to line; they are the record's format.
-constexpr const char* kRecord = R"(ZELMARKFunParameters {
-        MaskType              "%s"
-        ConfigValid           %s
-        DeviceIndex           %s
-        PduLabel            "%s"
-        PduIndex            %s
-        PduLength           %s
-        EnableUSO            "%s"
-        EnableUpdtBit            "%s"
-        SignalIndex           %s
-        QPLInitFile           "%s"
-        QPLFile               "%s"
+constexpr MaskRecord kRecord{kRecordFields, R"(ZELMARKFunParameters {
+        MaskType              "%{MaskType}"
+        ConfigValid           %{ConfigValid}
+        DeviceIndex           %{DeviceIndex}
+        PduLabel            "%{PduLabel}"
+        PduIndex            %{PduIndex}
+        PduLength           %{PduLength}
+        EnableUSO            "%{EnableUSO}"
+        EnableUpdtBit            "%{EnableUpdtBit}"
+        SignalIndex           %{SignalIndex}
+        QPLInitFile           "%{QPLInitFile}"
+        QPLFile               "%{QPLFile}"
       }
-)";
+)"};
+static_assert(RecordFits(kRecord));
 
-constexpr unsigned kPlaceholders = kNoConfigurationData | kEmptyLabel;
+// IWork 1, RWork 0, the further count registration, modes set, systemType reset.
+constexpr SizesEnd kSizesEnd{1, 0, true, true, true};
 
-class ReadPdu final : public BlockClass<ReadPdu> {
+class ReadPdu final : public RecordOnlyBlock<ReadPdu, kRecord> {
 public:
     void InitializeSizes(BlockStructure* S) override
     {
@@ -68,28 +54,10 @@ public:
             SetOutputPortWidth(S, port, 1);
         }
 
-        int width = 0;
-        if (!ReadPduPortWidth(S, width, sizesMessage)) return;
-        SetOutputPortDataType(S, 0, kUint8);
-        SetOutputPortWidth(S, 0, width);
-
+        if (!DeclarePduPort(S, kOutputPorts, sizesMessage)) return;
         std::string pduLabel;
-        if (!ReadMaskField(S, "PduLabel", pduLabel, sizesMessage)) return;
-        if (IsPlaceholderLabel(pduLabel, kPlaceholders)) return;
-
-        FinishSizes(S, *this, {/*iwork*/ 1, /*rwork*/ 0, /*registerCount*/ true, /*setModes*/ true,
-                               /*resetSystemType*/ true});
-    }
-
-    // The record repeats the mask texts as they stand now; its result is
-    // not tested and nothing follows it.
-    void WriteVgnParameters(BlockStructure* S) override
-    {
-        RecordFields f;
-        if (!ReadMaskFields(S, kRecordFields, f, vgnMessage)) return;
-        WriteParamRecord(S, vgnMessage, kRecord,
-                         {f.maskType, f.configValid, f.deviceIndex, f.pduLabel, f.pduIndex, f.pduLength, f.enableUso,
-                          f.enableUpdtBit, f.signalIndex, f.qplInitFile, f.qplFile});
+        if (!ReadPduLabel(S, pduLabel, sizesMessage)) return;
+        FinishSizes(S, *this, kSizesEnd);
     }
 };
 

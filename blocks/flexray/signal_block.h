@@ -1,6 +1,7 @@
 // What the signal read and write blocks share: an inherited sample time
-// with offset 0, and the data type of the signal port, which depends on the
-// block's system type and its "UseCoded" check box.
+// with offset 0; one signal port, whose data type depends on the block's
+// system type and its "UseCoded" check box, and a second port after it when
+// the block's own check box is on; and a record of mask fields alone.
 #pragma once
 
 #include "block_shapes.h"
@@ -19,14 +20,26 @@ void InheritedSampleTimeWithoutOffset(BlockStructure* S);
 bool SignalPortDataType(BlockStructure* S, bool useCoded, std::int32_t& systemType, MessageBuffer& buffer,
                         std::int32_t& type);
 
-template <class Derived>
-class SignalBlock : public BlockClass<Derived> {
-public:
-    void InitializeSampleTimes(BlockStructure* S) override { InheritedSampleTimeWithoutOffset(S); }
+// What tells the two blocks apart.
+struct SignalBlockKind {
+    // true: the signal comes in, with direct feedthrough, and there is no
+    // output (write); false: no input, the signal goes out (read).
+    bool signalIsInput;
+    // The check box that adds the second port, and that port's data type.
+    const char* secondPortField;
+    std::int32_t secondPortType;
+};
 
-protected:
-    bool SignalDataType(BlockStructure* S, bool useCoded, std::int32_t& type)
+// InitializeSizes of both blocks; errors are reported in `buffer`.
+void SizeSignalBlock(BlockStructure* S, const SignalBlockKind& kind, std::int32_t& systemType,
+                     MessageBuffer& buffer);
+
+template <class Derived, const MaskRecord& Record>
+class SignalBlock : public RecordOnlyBlock<Derived, Record> {
+public:
+    void InitializeSizes(BlockStructure* S) override
     {
-        return SignalPortDataType(S, useCoded, this->systemType, this->sizesMessage, type);
+        SizeSignalBlock(S, Derived::kKind, this->systemType, this->sizesMessage);
     }
+    void InitializeSampleTimes(BlockStructure* S) override { InheritedSampleTimeWithoutOffset(S); }
 };

@@ -3,76 +3,35 @@
 // defines the integer work element "PreviousTriggerValue" for the generated
 // code. A block on the "host" system records that in its systemType.
 #include "block_classes.h"
-#include "block_shapes.h"
-#include "dravent/block_structure.h"
 #include "host_helpers.h"
-#include "mask_values.h"
-#include "record_writers.h"
-
-#include <string>
+#include "trigger_block.h"
 
 namespace {
 
-// Mask fields read at code generation; the record's order differs.
-struct StartStopNetworkMask {
-    std::string maskType, configValid, triggerEdge, networkAction, qplInitFile, qplFile, deviceIndex, networkType;
-};
+// Mask fields of the record, in reading order.
+constexpr const char* kRecordFields[] = {"MaskType", "ConfigValid", "TriggerEdge", "NetworkAction", "QPLInitFile",
+                                         "QPLFile", "DeviceIndex", "NetworkType"};
 
-constexpr MaskFieldEntry<StartStopNetworkMask> kRecordFields[] = {
-    {"MaskType", &StartStopNetworkMask::maskType},
-    {"ConfigValid", &StartStopNetworkMask::configValid},
-    {"TriggerEdge", &StartStopNetworkMask::triggerEdge},
-    {"NetworkAction", &StartStopNetworkMask::networkAction},
-    {"QPLInitFile", &StartStopNetworkMask::qplInitFile},
-    {"QPLFile", &StartStopNetworkMask::qplFile},
-    {"DeviceIndex", &StartStopNetworkMask::deviceIndex},
-    {"NetworkType", &StartStopNetworkMask::networkType},
-};
-
-constexpr const char kRecordTemplate[] = R"(ZELMARKFunParameters {
-        MaskType         "%s"
-        DeviceIndex      %s
-        ConfigValid      %s
-        NetworkAction    "%s"
-        NetworkType      "%s"
-        TriggerEdge      "%s"
-        QPLInitFile      "%s"
-        QPLFile          "%s"
+// The "NetworkType" line carries the mask value on every system type.
+constexpr MaskRecord kRecord{kRecordFields, R"(ZELMARKFunParameters {
+        MaskType         "%{MaskType}"
+        DeviceIndex      %{DeviceIndex}
+        ConfigValid      %{ConfigValid}
+        NetworkAction    "%{NetworkAction}"
+        NetworkType      "%{NetworkType}"
+        TriggerEdge      "%{TriggerEdge}"
+        QPLInitFile      "%{QPLInitFile}"
+        QPLFile          "%{QPLFile}"
       }
-)";
+)"};
+static_assert(RecordFits(kRecord));
 
-// IWork 1, RWork 1, no further count registration, modes set, systemType reset.
-constexpr SizesEnd kSizesEnd{1, 1, false, true, true};
-
-class StartStopNetwork final : public BlockClass<StartStopNetwork> {
+class StartStopNetwork final : public TriggerBlock<StartStopNetwork, kRecord> {
 public:
-    void InitializeSizes(BlockStructure* S) override
-    {
-        if (!SetInputPortCount(S, 1)) return;
-        if (!CheckParamCount(S, sizesMessage)) return;
-        // The trigger.
-        SetInputPortWidth(S, 0, 1);
-        SetInputPortDataType(S, 0, kBoolean);
-        SetInputPortDirectFeedthrough(S, 0, 1);
-        if (!SetOutputPortCount(S, 0)) return;
-        FinishSizes(S, *this, kSizesEnd);
-    }
+    // IWork 1, RWork 1, no further count registration, modes set, systemType reset.
+    static constexpr SizesEnd kSizesEnd{1, 1, false, true, true};
 
     void OnHostSystem(BlockStructure*) override { systemType = kSystemHost; }
-
-    void WriteVgnParameters(BlockStructure* S) override
-    {
-        StartStopNetworkMask m;
-        if (!ReadMaskFields(S, kRecordFields, m, vgnMessage)) return;
-        // The "NetworkType" line carries the mask value on every system type.
-        if (!WriteParamRecord(S, vgnMessage, kRecordTemplate,
-                              {m.maskType, m.deviceIndex, m.configValid, m.networkAction, m.networkType,
-                               m.triggerEdge, m.qplInitFile, m.qplFile}))
-            return;
-        // The one IWork element that InitializeSizes registered; the writer
-        // reports its own errors.
-        dvsWriteVGNWorkVect(S, "IWork", 1, {"PreviousTriggerValue", 1});
-    }
 };
 
 } // namespace

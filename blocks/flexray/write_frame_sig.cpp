@@ -14,41 +14,26 @@
 namespace {
 
 // Mask fields of the record, in reading order.
-struct RecordFields {
-    std::string maskType, configValid, frameLabel, frameIndex, accessLevel, numberOfSignals, signalsIndexes,
-        frameTiming, triggerEdge, qplInitFile, qplFile, deviceIndex;
-};
-constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
-    {"MaskType", &RecordFields::maskType},
-    {"ConfigValid", &RecordFields::configValid},
-    {"FrameLabel", &RecordFields::frameLabel},
-    {"FrameIndex", &RecordFields::frameIndex},
-    {"AccessLevel", &RecordFields::accessLevel},
-    {"NumberOfSignals", &RecordFields::numberOfSignals},
-    {"SignalsIndexes", &RecordFields::signalsIndexes},
-    {"FrameTiming", &RecordFields::frameTiming},
-    {"TriggerEdge", &RecordFields::triggerEdge},
-    {"QPLInitFile", &RecordFields::qplInitFile},
-    {"QPLFile", &RecordFields::qplFile},
-    {"DeviceIndex", &RecordFields::deviceIndex},
-};
+constexpr const char* kRecordFields[] = {"MaskType", "ConfigValid", "FrameLabel", "FrameIndex", "AccessLevel",
+                                         "NumberOfSignals", "SignalsIndexes", "FrameTiming", "TriggerEdge",
+                                         "QPLInitFile", "QPLFile", "DeviceIndex"};
 
-// Filled in the order of its lines: MaskType, DeviceIndex, ConfigValid, ...
-constexpr const char* kRecordTemplate = R"(ZELMARKFunParameters {
-        MaskType           "%s"
-        DeviceIndex        %s
-        ConfigValid        %s
-        FrameLabel         "%s"
-        FrameIndex         %s
-        AccessLevel        "%s"
-        NumberOfSignals    %s
-        SignalsIndexes     "%s"
-        FrameTiming        "%s"
-        TriggerEdge        "%s"
-        QPLInitFile        "%s"
-        QPLFile            "%s"
+constexpr MaskRecord kRecord{kRecordFields, R"(ZELMARKFunParameters {
+        MaskType           "%{MaskType}"
+        DeviceIndex        %{DeviceIndex}
+        ConfigValid        %{ConfigValid}
+        FrameLabel         "%{FrameLabel}"
+        FrameIndex         %{FrameIndex}
+        AccessLevel        "%{AccessLevel}"
+        NumberOfSignals    %{NumberOfSignals}
+        SignalsIndexes     "%{SignalsIndexes}"
+        FrameTiming        "%{FrameTiming}"
+        TriggerEdge        "%{TriggerEdge}"
+        QPLInitFile        "%{QPLInitFile}"
+        QPLFile            "%{QPLFile}"
       }
-)";
+)"};
+static_assert(RecordFits(kRecord));
 
 constexpr const char* kFrameTimingMessage =
     "Invalid frame timing type found (%s). Expected values are 'event' or 'cyclic' or 'mixed'.\n";
@@ -60,84 +45,57 @@ constexpr const char* kDataTypeCountMessage =
 
 constexpr unsigned kPlaceholders = kNoConfigurationData | kNoTransmitFrame | kEmptyLabel;
 
+// IWork 2, RWork 0, no further count registration, modes set, systemType kept.
+constexpr SizesEnd kSizesEnd{2, 0, false, true, false};
+
 class WriteFrameSig final : public FrameSignalBlock<WriteFrameSig> {
 public:
     void InitializeSizes(BlockStructure* S) override;
     void WriteVgnParameters(BlockStructure* S) override;
-
-private:
-    std::string frameTiming;
 };
 
 void WriteFrameSig::InitializeSizes(BlockStructure* S)
 {
     if (!CheckParamCount(S, sizesMessage)) return;
     if (!SetOutputPortCount(S, 0)) return;
-    if (!HasMaskData(S)) {
-        if (SetInputPortCount(S, 1)) {
-            SetInputPortWidth(S, 0, 1);
-            SetInputPortDataType(S, 0, kDouble);
-        }
-        return;
-    }
+    if (!HasMaskData(S)) return DeclareUnconfiguredSignalPort(S, kInputPorts);
 
-    std::string configValid, numberText, frameLabel, accessLevel, timing;
+    // "ConfigValid" is read, and its text not used.
+    std::string configValid, numberText, frameLabel, accessLevel, frameTiming;
     if (!ReadMaskField(S, "ConfigValid", configValid, sizesMessage)) return;
     if (!ReadMaskField(S, "NumberOfSignals", numberText, sizesMessage)) return;
-    if (!ReadMaskField(S, "FrameLabel", frameLabel, sizesMessage)) return;
-    if (IsPlaceholderLabel(frameLabel, kPlaceholders)) return;
+    if (!ReadLabelField(S, "FrameLabel", kPlaceholders, frameLabel, sizesMessage)) return;
     if (!ReadMaskField(S, "AccessLevel", accessLevel, sizesMessage)) return;
-    codedAccess = accessLevel == "Coded";
-    if (!ConvertSignalCount(S, numberText, numberOfSignals, sizesMessage)) return;
+    signals.codedAccess = accessLevel == "Coded";
+    if (!ConvertUint32(S, numberText, signals.numberOfSignals, sizesMessage)) return;
 
-    if (!ReadMaskField(S, "FrameTiming", timing, sizesMessage)) return;
-    if (timing != "event" && timing != "cyclic" && timing != "mixed")
-        return ReportBlockErrorFormat(S, sizesMessage, kFrameTimingMessage, timing.c_str());
-    frameTiming = timing;
+    if (!ReadMaskField(S, "FrameTiming", frameTiming, sizesMessage)) return;
+    if (frameTiming != "event" && frameTiming != "cyclic" && frameTiming != "mixed")
+        return ReportBlockErrorFormat(S, sizesMessage, kFrameTimingMessage, frameTiming.c_str());
     const bool triggered = frameTiming != "cyclic";
 
     int inputs = 0;
-    if (!SignalPortCount(S, numberOfSignals, triggered ? 1u : 0u, numberText, inputs, sizesMessage)) return;
-    const int n = static_cast<int>(numberOfSignals);  // fits, since the whole count does
-    if (!SetInputPortCount(S, inputs)) return;
-    for (int port = 0; port < inputs; ++port) SetInputPortWidth(S, port, 1);
+    if (!DeclareSignalPorts(S, kInputPorts, signals, triggered ? 1u : 0u, numberText, inputs, sizesMessage)) return;
+    if (!SetSignalPortTypes(S, kInputPorts, signals, kDataTypeCountMessage, numberText, sizesMessage)) return;
 
-    if (IsSizesCallOnly(S) || !codedAccess) {
-        for (int port = 0; port < n; ++port) SetInputPortDataType(S, port, kDouble);
-    } else {
-        std::string typesText;
-        std::vector<std::int32_t> types;
-        if (!ReadSignalDataTypes(S, typesText, types, sizesMessage)) return;
-        if (types.size() != numberOfSignals)
-            return ReportBlockErrorFormat(S, sizesMessage, kDataTypeCountMessage, typesText.c_str(),
-                                          static_cast<unsigned long long>(types.size()),
-                                          static_cast<unsigned>(numberOfSignals));
-        signalDataTypes = std::move(types);
-        for (int port = 0; port < n; ++port) SetInputPortDataType(S, port, signalDataTypes[port]);
-    }
-
-    if (triggered) SetInputPortDataType(S, n, kBoolean);
+    // The trigger input after the signals.
+    if (triggered) SetInputPortDataType(S, static_cast<int>(signals.numberOfSignals), kBoolean);
     for (int port = 0; port < inputs; ++port) SetInputPortDirectFeedthrough(S, port, 1);
 
-    if (!ReadSignalIndexes(S, signalIndexes, sizesMessage)) return;
-
-    FinishSizes(S, *this, SizesEnd{2, 0});
+    if (!ReadSignalIndexes(S, signals.signalIndexes, sizesMessage)) return;
+    FinishSizes(S, *this, kSizesEnd);
 }
 
 void WriteFrameSig::WriteVgnParameters(BlockStructure* S)
 {
-    RecordFields f;
-    if (!ReadMaskFields(S, kRecordFields, f, vgnMessage)) return;
-    // A "mixed" frame goes into the record as "event", any other text as entered.
-    if (f.frameTiming == "mixed") f.frameTiming = "event";
+    RecordTexts texts;
+    if (!ReadRecordFields(S, kRecord.fields, texts, vgnMessage)) return;
+    MapFrameTimingForRecord(texts["FrameTiming"]);
 
     // Each write follows whatever the one before reported.
-    WriteParamRecord(S, vgnMessage, kRecordTemplate,
-                     {f.maskType, f.deviceIndex, f.configValid, f.frameLabel, f.frameIndex, f.accessLevel,
-                      f.numberOfSignals, f.signalsIndexes, f.frameTiming, f.triggerEdge, f.qplInitFile,
-                      f.qplFile});
+    WriteRecord(S, vgnMessage, kRecord.recordTemplate, texts);
     dvsWriteVGNWorkVect(S, "IWork", 2, {"PrevTrigInputVal", 1, "CommitTrigger", 1});
-    WriteSignalIndexSettings(S, numberOfSignals, signalIndexes);
+    WriteSignalIndexSettings(S, signals.numberOfSignals, signals.signalIndexes);
 }
 
 } // namespace

@@ -6,42 +6,32 @@
 #include "mask_values.h"
 #include "pdu_port.h"
 
-#include <cstdint>
 #include <string>
 
 namespace {
 
 // Mask fields of the record, in reading order.
-struct RecordFields {
-    std::string maskType, configValid, pduLabel, pduIndex, pduLength, qplInitFile, qplFile, deviceIndex;
-};
-constexpr MaskFieldEntry<RecordFields> kRecordFields[] = {
-    {"MaskType", &RecordFields::maskType},
-    {"ConfigValid", &RecordFields::configValid},
-    {"PduLabel", &RecordFields::pduLabel},
-    {"PduIndex", &RecordFields::pduIndex},
-    {"PduLength", &RecordFields::pduLength},
-    {"QPLInitFile", &RecordFields::qplInitFile},
-    {"QPLFile", &RecordFields::qplFile},
-    {"DeviceIndex", &RecordFields::deviceIndex},
-};
+constexpr const char* kRecordFields[] = {"MaskType", "ConfigValid", "PduLabel", "PduIndex", "PduLength", "QPLInitFile",
+                                         "QPLFile", "DeviceIndex"};
 
 // The value columns differ from line to line; "PduLength" stands in quotes.
-constexpr const char* kRecord = R"(ZELMARKFunParameters {
-        MaskType              "%s"
-        ConfigValid           %s
-        DeviceIndex           %s
-        PduLabel            "%s"
-        PduIndex            %s
-        PduLength       "%s"
-        QPLInitFile           "%s"
-        QPLFile               "%s"
+constexpr MaskRecord kRecord{kRecordFields, R"(ZELMARKFunParameters {
+        MaskType              "%{MaskType}"
+        ConfigValid           %{ConfigValid}
+        DeviceIndex           %{DeviceIndex}
+        PduLabel            "%{PduLabel}"
+        PduIndex            %{PduIndex}
+        PduLength       "%{PduLength}"
+        QPLInitFile           "%{QPLInitFile}"
+        QPLFile               "%{QPLFile}"
       }
-)";
+)"};
+static_assert(RecordFits(kRecord));
 
-constexpr unsigned kPlaceholders = kNoConfigurationData | kEmptyLabel;
+// IWork 1, RWork 0, the further count registration, modes set, systemType reset.
+constexpr SizesEnd kSizesEnd{1, 0, true, true, true};
 
-class WritePdu final : public BlockClass<WritePdu> {
+class WritePdu final : public RecordOnlyBlock<WritePdu, kRecord> {
 public:
     void InitializeSizes(BlockStructure* S) override
     {
@@ -49,31 +39,18 @@ public:
         if (!SetInputPortCount(S, 1)) return;
         if (!CheckParamCount(S, sizesMessage)) return;
 
+        // The PDU port takes its type before its length is read.
         SetInputPortDirectFeedthrough(S, 0, 1);
         SetInputPortDataType(S, 0, kUint8);
-
         int width = 0;
         if (!ReadPduPortWidth(S, width, sizesMessage)) return;
         SetInputPortWidth(S, 0, width);
 
         std::string pduLabel;
-        if (!ReadMaskField(S, "PduLabel", pduLabel, sizesMessage)) return;
-        if (IsPlaceholderLabel(pduLabel, kPlaceholders)) return;
+        if (!ReadPduLabel(S, pduLabel, sizesMessage)) return;
 
         SetInputPortFlag(S, 0, kTriggerPortFlag);
-        FinishSizes(S, *this, {/*iwork*/ 1, /*rwork*/ 0, /*registerCount*/ true, /*setModes*/ true,
-                               /*resetSystemType*/ true});
-    }
-
-    // The record repeats the mask texts as they stand now; its result is
-    // not tested and nothing follows it.
-    void WriteVgnParameters(BlockStructure* S) override
-    {
-        RecordFields f;
-        if (!ReadMaskFields(S, kRecordFields, f, vgnMessage)) return;
-        WriteParamRecord(S, vgnMessage, kRecord,
-                         {f.maskType, f.configValid, f.deviceIndex, f.pduLabel, f.pduIndex, f.pduLength,
-                          f.qplInitFile, f.qplFile});
+        FinishSizes(S, *this, kSizesEnd);
     }
 };
 
