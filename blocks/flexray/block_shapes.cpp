@@ -269,23 +269,7 @@ private:
 
 } // namespace
 
-int WriteParamRecord(BlockStructure* S, MessageBuffer& buffer, const char* recordTemplate,
-                     std::initializer_list<std::string_view> values)
-{
-    RecordBuilder record;
-    const auto* value = values.begin();
-    std::string_view rest = recordTemplate;
-    for (std::size_t mark; (mark = rest.find("%s")) != std::string_view::npos;) {
-        record.Append(rest.substr(0, mark));
-        // A placeholder without a value stays empty.
-        record.Append(value != values.end() ? *value++ : std::string_view{});
-        rest.remove_prefix(mark + 2);
-    }
-    record.Append(rest);
-    return record.Write(S, buffer);
-}
-
-int WriteRecord(BlockStructure* S, MessageBuffer& buffer, const char* recordTemplate, const RecordTexts& texts)
+int WriteParamRecord(BlockStructure* S, MessageBuffer& buffer, const char* recordTemplate, const RecordTexts& texts)
 {
     RecordBuilder record;
     std::string_view rest = recordTemplate;
@@ -304,5 +288,5 @@ int WriteMaskRecord(BlockStructure* S, const MaskRecord& record, MessageBuffer& 
 {
     RecordTexts texts;
     if (!ReadRecordFields(S, record.fields, texts, buffer)) return 0;
-    return WriteRecord(S, buffer, record.recordTemplate, texts);
+    return WriteParamRecord(S, buffer, record.recordTemplate, texts);
 }

@@ -120,7 +120,7 @@ struct FieldList {
 };
 
 // A class's parameter record: the mask fields it reads at code generation,
-// in reading order, and the template they fill (see WriteRecord).
+// in reading order, and the template they fill (see WriteParamRecord).
 struct MaskRecord {
     FieldList fields;
     const char* recordTemplate;
@@ -198,20 +198,16 @@ int SettingsElementCount(std::uint32_t numberOfSignals, const std::vector<T>& va
 int WriteSignalIndexSettings(BlockStructure* S, std::uint32_t numberOfSignals,
                              const std::vector<std::uint32_t>& indexes);
 
-// Fills each "%s" of `recordTemplate` with the next of `values`, unchanged,
-// into the 8192-character record buffer and appends it as raw record text.
-// Returns what the append returned. A record longer than 8191 characters is
-// not written: the error is reported in `buffer` and 0 returned.
-int WriteParamRecord(BlockStructure* S, MessageBuffer& buffer, const char* recordTemplate,
-                     std::initializer_list<std::string_view> values);
-
-// The same for a record template whose placeholders are named: each
-// "%{Name}" is filled with the text under Name, unchanged.
-int WriteRecord(BlockStructure* S, MessageBuffer& buffer, const char* recordTemplate, const RecordTexts& texts);
+// Fills each "%{Name}" of `recordTemplate` with the text under Name,
+// unchanged, into the 8192-character record buffer and appends it as raw
+// record text. Returns what the append returned. A record longer than 8191
+// characters is not written: the error is reported in `buffer` and 0
+// returned.
+int WriteParamRecord(BlockStructure* S, MessageBuffer& buffer, const char* recordTemplate, const RecordTexts& texts);
 
 // Reads the record's fields with ReadRecordFields and writes it with
-// WriteRecord. Returns 0 when a field was missing, else what WriteRecord
-// returned.
+// WriteParamRecord. Returns 0 when a field was missing, else what
+// WriteParamRecord returned.
 int WriteMaskRecord(BlockStructure* S, const MaskRecord& record, MessageBuffer& buffer);
 
 // Whether a record's template and fields fit each other: every "%{Name}" of

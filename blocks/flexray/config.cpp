@@ -90,7 +90,7 @@ public:
         texts["qvl_include_file"] = includeFile;
 
         // The result of the append is not used: nothing else is written.
-        WriteRecord(S, vgnMessage, kRecord.recordTemplate, texts);
+        WriteParamRecord(S, vgnMessage, kRecord.recordTemplate, texts);
     }
 };
 

@@ -70,7 +70,7 @@ public:
         RecordTexts texts;
         if (!ReadRecordFields(S, kRecord.fields, texts, vgnMessage)) return;
         MapFrameTimingForRecord(texts["FrameTiming"]);
-        if (!WriteRecord(S, vgnMessage, kRecord.recordTemplate, texts)) return;
+        if (!WriteParamRecord(S, vgnMessage, kRecord.recordTemplate, texts)) return;
 
         if (!dvsWriteVGNWorkVect(S, "IWork", 1, {"PrevTrigInputVal", 1})) return;
 

@@ -93,7 +93,7 @@ void WriteFrameSig::WriteVgnParameters(BlockStructure* S)
     MapFrameTimingForRecord(texts["FrameTiming"]);
 
     // Each write follows whatever the one before reported.
-    WriteRecord(S, vgnMessage, kRecord.recordTemplate, texts);
+    WriteParamRecord(S, vgnMessage, kRecord.recordTemplate, texts);
     dvsWriteVGNWorkVect(S, "IWork", 2, {"PrevTrigInputVal", 1, "CommitTrigger", 1});
     WriteSignalIndexSettings(S, signals.numberOfSignals, signals.signalIndexes);
 }

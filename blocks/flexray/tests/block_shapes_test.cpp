@@ -200,27 +200,32 @@ TEST_F(BlockShapesTest, BlockErrorsAreCutAndKeptPerClass)
 TEST_F(BlockShapesTest, ParamRecordIsFilledAndWrittenWhole)
 {
     auto& block = AddBlock(1.0, "ZELMARConfig");
-    const char* kTemplate = "ZELMARKFunParameters {\n        A  \"%s\"\n        B  %s\n      }\n";
-    EXPECT_EQ(WriteParamRecord(block.S(), ShapeBlock::Vgn(), kTemplate, {"x\"%s%d", ""}), 1);
+    // Values go in unchanged; a name without a text gives an empty value.
+    const char* kTemplate = "ZELMARKFunParameters {\n        A  \"%{A}\"\n        B  %{B}\n        A  %{A}\n      }\n";
+    RecordTexts texts;
+    texts["A"] = "x\"%s%d%{B}";
+    EXPECT_EQ(WriteParamRecord(block.S(), ShapeBlock::Vgn(), kTemplate, texts), 1);
     ASSERT_EQ(block.Records().size(), 1u);
-    EXPECT_EQ(block.Records()[0].text, "ZELMARKFunParameters {\n        A  \"x\"%s%d\"\n        B  \n      }\n");
+    EXPECT_EQ(block.Records()[0].text,
+              "ZELMARKFunParameters {\n        A  \"x\"%s%d%{B}\"\n        B  \n        A  x\"%s%d%{B}\n      }\n");
 
     block.SetAcceptRecords(false);
-    EXPECT_EQ(WriteParamRecord(block.S(), ShapeBlock::Vgn(), kTemplate, {"a", "b"}), 0);
+    EXPECT_EQ(WriteParamRecord(block.S(), ShapeBlock::Vgn(), kTemplate, texts), 0);
     EXPECT_EQ(block.ErrorStatus(), std::nullopt);
 }
 
 TEST_F(BlockShapesTest, ParamRecordThatDoesNotFitIsNotWritten)
 {
     auto& block = AddBlock(1.0, "ZELMARConfig");
-    const char* kTemplate = "R {\n  %s\n}\n";  // 9 characters around the value
-    const std::string fits(8191 - 9, 'f');
-    EXPECT_EQ(WriteParamRecord(block.S(), ShapeBlock::Vgn(), kTemplate, {fits}), 1);
+    const char* kTemplate = "R {\n  %{V}\n}\n";  // 9 characters around the value
+    RecordTexts texts;
+    texts["V"] = std::string(8191 - 9, 'f');
+    EXPECT_EQ(WriteParamRecord(block.S(), ShapeBlock::Vgn(), kTemplate, texts), 1);
     ASSERT_EQ(block.Records().size(), 1u);
     EXPECT_EQ(block.Records()[0].text.size(), 8191u);
 
-    const std::string tooLong(8191 - 8, 't');
-    EXPECT_EQ(WriteParamRecord(block.S(), ShapeBlock::Vgn(), kTemplate, {tooLong}), 0);
+    texts["V"] = std::string(8191 - 8, 't');
+    EXPECT_EQ(WriteParamRecord(block.S(), ShapeBlock::Vgn(), kTemplate, texts), 0);
     EXPECT_EQ(block.Records().size(), 1u);
     EXPECT_EQ(block.ErrorStatus(),
               "Parameter record of 8192 characters exceeds the 8191 characters of the record buffer");
