@@ -240,7 +240,8 @@ class RecordBuilder {
 public:
     void Append(std::string_view part)
     {
-        if (length_ + part.size() < sizeof record_) {
+        // An empty part may have no data at all (a value the record has no text for).
+        if (!part.empty() && length_ + part.size() < sizeof record_) {
             std::memcpy(record_ + length_, part.data(), part.size());
             length_ += part.size();
         }
