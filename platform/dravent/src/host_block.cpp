@@ -110,7 +110,7 @@ template <class R, class... Args, R (*Operation)(Args...)>
 struct HostOperation<Operation> {
     static R Call(Args... args)
     {
-        return quillon::ForExtension("the simulation host", [&] { return Operation(args...); });
+        return quillon::ForExtension("Out of memory in the simulation host", [&] { return Operation(args...); });
     }
 };
 

@@ -83,7 +83,9 @@ dqvArray* NewArray(dqvClassID classId, std::size_t rows, std::size_t cols, bool 
         data->fields = std::make_unique<ArrayData::Fields>();
         break;
     }
-    return new dqvArray(data.release());
+    auto* array = new dqvArray(data.get());
+    data.release();
+    return array;
 }
 
 dqvArray* CreateString(const std::string& text)
@@ -121,10 +123,10 @@ dqvArray* CreateComplexScalar(double re, double im)
 
 dqvArray* CreateStruct(const std::vector<std::string>& fields)
 {
-    dqvArray* a = NewArray(dqvSTRUCT_CLASS, 1, 1);
+    ArrayPtr a(NewArray(dqvSTRUCT_CLASS, 1, 1));
     a->data()->fields->names = fields;
     a->data()->fields->values.resize(fields.size());
-    return a;
+    return a.release();
 }
 
 dqvArray* CreateEmptyStruct()
@@ -143,6 +145,8 @@ void SetField(dqvArray* structure, const std::string& field, dqvArray* value)
             return;
         }
     }
+    // Room for the value first, so that a name never goes without its value.
+    f.values.reserve(f.values.size() + 1);
     f.names.push_back(field);
     f.values.push_back(std::move(owned));
 }
@@ -151,7 +155,7 @@ dqvArray* CopyArray(const dqvArray* array)
 {
     if (!array) return nullptr;
     const ArrayData& from = *array->data();
-    dqvArray* copy = NewArray(from.classId, from.dims[0], from.dims[1], from.complex);
+    ArrayPtr copy(NewArray(from.classId, from.dims[0], from.dims[1], from.complex));
     ArrayData& to = *copy->data();
     to.real.CopyFrom(from.real);
     to.imag.CopyFrom(from.imag);
@@ -159,9 +163,10 @@ dqvArray* CopyArray(const dqvArray* array)
     to.logicals.CopyFrom(from.logicals);
     if (from.fields) {
         to.fields->names = from.fields->names;
+        to.fields->values.reserve(from.fields->values.size());
         for (const auto& v : from.fields->values) to.fields->values.emplace_back(CopyArray(v.get()));
     }
-    return copy;
+    return copy.release();
 }
 
 } // namespace quillon

@@ -1,6 +1,7 @@
 #include "host_state.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -65,6 +66,13 @@ const BlockInfo* BlockTable::Find(double handle) const
     return it == index_.end() ? nullptr : &entries_[it->second].second;
 }
 
+// Makes the next emplace_back need no memory.
+template <typename T>
+void RoomForOneMore(std::vector<T>& v)
+{
+    if (v.size() == v.capacity()) v.reserve(2 * v.size() + 8);
+}
+
 Host& Host::Get()
 {
     static Host host;
@@ -75,12 +83,17 @@ int Host::Intern(const std::string& name)
 {
     auto it = ids_.find(name);
     if (it != ids_.end()) return it->second;
-    const int id = static_cast<int>(global_.size());
-    ids_.emplace(name, id);
+    // Room for the new slots first: a name is known only once its slots
+    // exist, and adding them cannot fail after that.
+    const std::size_t id = global_.size();
+    RoomForOneMore(global_);
+    RoomForOneMore(base_);
+    RoomForOneMore(caller_);
+    ids_.emplace(name, static_cast<int>(id));
     global_.emplace_back();
     base_.emplace_back();
     caller_.emplace_back();
-    return id;
+    return static_cast<int>(id);
 }
 
 int Host::Find(const char* name)
@@ -118,6 +131,9 @@ void Host::Store(Variable& var, ArrayPtr value)
 const dqvArray* Host::HandOut(Variable& var)
 {
     if (var.handedOutIn != generation_) {
+        // Each value handed out is retired at most once per hand-out: with
+        // this room, Store needs no memory.
+        if (retired_.capacity() <= handedOutCount_) retired_.reserve(2 * handedOutCount_ + 8);
         var.handedOutIn = generation_;
         ++handedOutCount_;
     }
@@ -164,15 +180,20 @@ void* Host::Calloc(std::size_t count, std::size_t size)
 {
     // Never null: a zero-byte request still yields a distinct block. A
     // request the host cannot meet, or one beyond what it gives a single
-    // call, ends the call with the host's error, as hvxErrMsgTxt does.
+    // call, ends the call with the host's error, as hvxErrMsgTxt does. The
+    // block's entry is made first, so that no block goes unrecorded.
     const std::size_t n = count == 0 ? 1 : count;
     const std::size_t bytes = size == 0 ? 1 : size;
+    callocs_.push_back(nullptr);
     void* p = n <= kMaxCallocBytes / bytes ? std::calloc(n, bytes) : nullptr;
     if (!p) {
-        throw HostError("Out of memory: the host cannot allocate " + std::to_string(count) + " blocks of " +
-                        std::to_string(size) + " bytes");
+        callocs_.pop_back();
+        char text[HostError::kFixedTextSize];
+        std::snprintf(text, sizeof text, "Out of memory: the host cannot allocate %llu blocks of %llu bytes",
+                      static_cast<unsigned long long>(count), static_cast<unsigned long long>(size));
+        throw HostError::Fixed(text);
     }
-    callocs_.push_back(p);
+    callocs_.back() = p;
     return p;
 }
 

@@ -50,6 +50,7 @@ public:
     static Host& Get();
 
     // Name ids index the workspaces; every per-call cost is one hash lookup.
+    // When memory runs out, the name stays unknown.
     int Intern(const std::string& name);
     int Find(const char* name);       // -1 when the name was never used
 
@@ -60,9 +61,10 @@ public:
     Variable& Target(Workspace ws, int id);
 
     // Replaces a variable's value. A value handed out during this call is
-    // kept alive until the call's memory is reclaimed.
+    // kept alive until the call's memory is reclaimed. Needs no memory.
     void Store(Variable& var, ArrayPtr value);
-    // Marks a value as handed out and returns it.
+    // Marks a value as handed out and returns it; when memory runs out, the
+    // value stays as it was.
     const dqvArray* HandOut(Variable& var);
 
     // global A: creates the global as [] when absent and links the caller name.

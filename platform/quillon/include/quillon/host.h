@@ -5,6 +5,8 @@
 
 #include "quillon/quillon.h"
 
+#include <cstddef>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -23,23 +25,34 @@ public:
     // out-of-memory text instead. Never throws.
     explicit HostError(const char* text) noexcept;
     explicit HostError(const std::string& text) noexcept;
+    // An error whose text is kept inside the error itself, cut to
+    // kFixedTextSize - 1 bytes: it needs no memory, so it can report that
+    // memory has run out.
+    static HostError Fixed(const char* text) noexcept;
     const char* what() const noexcept;
 
+    static constexpr std::size_t kFixedTextSize = 128;
+
 private:
-    std::shared_ptr<const std::string> text_;
+    HostError() noexcept = default;
+
+    std::shared_ptr<const std::string> text_;   // null: the text is fixed_
+    char fixed_[kFixedTextSize] = {};
 };
 
 // Runs the body of a host function that an extension function calls. The
 // hosts throw no C++ run-time exception into an extension function, which may
-// be built with another run-time: memory running out ends the call with the
-// host's error, as in dqvCalloc.
+// be built with another run-time: memory running out (std::bad_alloc, or a
+// size the library cannot hold) ends the call with the host's error and the
+// function's fixed `outOfMemoryText`, as in dqvCalloc. The host's own error
+// passes unchanged.
 template <class Body>
-auto ForExtension(const char* function, Body&& body) -> decltype(body())
+auto ForExtension(const char* outOfMemoryText, Body&& body) -> decltype(body())
 {
     try {
         return body();
-    } catch (const std::bad_alloc&) {
-        throw HostError(std::string("Out of memory in ") + function);
+    } catch (const std::exception&) {
+        throw HostError::Fixed(outOfMemoryText);
     }
 }
 
@@ -113,6 +126,8 @@ using EntryFunction = void (*)(int nlhs, dqvArray* plhs[], int nrhs, const dqvAr
 // Calls `entry` as the host does: an hvxErrMsgTxt inside it ends the call and
 // its text is returned; then all dqvCalloc memory and every value handed out
 // by hvxGetVariable during the call is reclaimed. nullopt when no error.
+// Never throws: when memory has run out, the text comes in a buffer the host
+// keeps in reserve (cut to its 255 bytes), or is "Out of memory".
 QUILLON_API std::optional<std::string> CallEntry(EntryFunction entry, int nlhs, dqvArray* plhs[],
                                                   int nrhs, const dqvArray* prhs[]);
 
