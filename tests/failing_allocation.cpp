@@ -10,6 +10,7 @@ bool gCounting = false;
 std::size_t gCount = 0;
 std::size_t gFailAt = 0;
 bool gFailArmed = false;
+bool gFailOnward = false;  // every allocation from gFailAt on fails
 bool gFailed = false;
 
 // Null for the chosen allocation, unless a new-handler is installed: it is
@@ -18,7 +19,7 @@ void* Allocate(std::size_t size)
 {
     if (gCounting) {
         const std::size_t index = gCount++;
-        if (gFailArmed && index == gFailAt) {
+        if (gFailArmed && (index == gFailAt || (gFailOnward && index > gFailAt))) {
             gFailed = true;
             const std::new_handler handler = std::get_new_handler();
             if (!handler) return nullptr;
@@ -35,14 +36,22 @@ void FailAllocation(std::size_t n)
     gCount = 0;
     gFailAt = n;
     gFailArmed = true;
+    gFailOnward = false;
     gFailed = false;
     gCounting = true;
+}
+
+void FailFrom(std::size_t n)
+{
+    FailAllocation(n);
+    gFailOnward = true;
 }
 
 void CountOnly()
 {
     gCount = 0;
     gFailArmed = false;
+    gFailOnward = false;
     gFailed = false;
     gCounting = true;
 }
@@ -51,6 +60,7 @@ void Disarm()
 {
     gCounting = false;
     gFailArmed = false;
+    gFailOnward = false;
 }
 
 std::size_t Count()

@@ -12,6 +12,10 @@ namespace failing_allocation {
 // none. The allocations before and after it succeed.
 void FailAllocation(std::size_t n);
 
+// From now on, allocation number `n` and every one after it fail, as when
+// memory has run out for good.
+void FailFrom(std::size_t n);
+
 // Counts allocations from now on without failing any.
 void CountOnly();
 
@@ -21,7 +25,7 @@ void Disarm();
 // Allocations counted since FailAllocation or CountOnly.
 std::size_t Count();
 
-// Whether the chosen allocation has failed.
+// Whether the chosen allocation (the first of them, for FailFrom) has failed.
 bool Failed();
 
 } // namespace failing_allocation

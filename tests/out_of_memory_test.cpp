@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,51 +40,93 @@ nlohmann::json DemoModel()
     return nlohmann::json::parse(in);
 }
 
+// How the chosen allocation fails: alone, or with every one after it, as
+// when memory has run out for good.
+enum class Failure { Once, FromThereOn };
+
+const char* FailureName(Failure failure)
+{
+    return failure == Failure::Once ? "failing once" : "failing from there on";
+}
+
+void Arm(Failure failure, std::size_t allocation)
+{
+    if (failure == Failure::Once) failing_allocation::FailAllocation(allocation);
+    else failing_allocation::FailFrom(allocation);
+}
+
+// What left hvxFunction: the host's error, and anything else, kept without
+// memory (allocations may still be failing); empty when nothing did.
+char gHostError[256] = "";
+char gEscaped[256] = "";
+
+void Note(char (&to)[256], const char* what)
+{
+    if (to[0] == '\0') std::snprintf(to, sizeof to, "%s", what);
+}
+
+void ClearNotes()
+{
+    gHostError[0] = '\0';
+    gEscaped[0] = '\0';
+}
+
+// hvxFunction as the host calls it; an exception other than the host's own
+// that leaves the plug-in is noted in gEscaped and not passed on.
+void GuardedEntry(int nlhs, dqvArray* plhs[], int nrhs, const dqvArray* prhs[])
+{
+    try {
+        hvxFunction(nlhs, plhs, nrhs, prhs);
+    } catch (const quillon::HostError& e) {
+        Note(gHostError, e.what());
+        throw;  // the host's own signal may pass; the host reports it
+    } catch (const std::exception& e) {
+        Note(gEscaped, e.what());
+    } catch (...) {
+        Note(gEscaped, "an exception of no standard type");
+    }
+}
+
 // The entry as the host calls it, with one allocation of one chosen call made
-// to fail. An exception other than the host's own that leaves the plug-in is
-// recorded here and not passed on.
+// to fail (or every one from it on, within that call).
 struct Injection {
     int call = -1;           // index of the entry call to fail in; -1: none
     std::size_t allocation = 0;
+    Failure failure = Failure::Once;
     int calls = 0;           // entry calls so far
     std::size_t counted = 0; // allocations of the chosen call
     bool failed = false;     // the chosen allocation failed
-    std::vector<std::string> escaped;
 };
 Injection gInjection;
 
 void InjectingEntry(int nlhs, dqvArray* plhs[], int nrhs, const dqvArray* prhs[])
 {
     const bool chosen = gInjection.calls++ == gInjection.call;
-    if (chosen) failing_allocation::FailAllocation(gInjection.allocation);
-    try {
-        hvxFunction(nlhs, plhs, nrhs, prhs);
-    } catch (const std::exception& e) {
-        gInjection.escaped.push_back(e.what());
-    } catch (const quillon::HostError&) {
-        // The host's own signal may pass; the host reports it.
-        if (chosen) {
+    struct Settle {
+        bool chosen;
+        ~Settle()
+        {
+            if (!chosen) return;
             gInjection.counted = failing_allocation::Count();
             gInjection.failed = failing_allocation::Failed();
             failing_allocation::Disarm();
         }
-        throw;
-    }
-    if (chosen) {
-        gInjection.counted = failing_allocation::Count();
-        gInjection.failed = failing_allocation::Failed();
-        failing_allocation::Disarm();
-    }
+    } settle{chosen};
+    if (chosen) Arm(gInjection.failure, gInjection.allocation);
+    GuardedEntry(nlhs, plhs, nrhs, prhs);
 }
 
 // Counts the allocations of entry call `call` when `allocation` is past them.
-dravent::RunResult RunInjected(const nlohmann::json& model, int call, std::size_t allocation)
+dravent::RunResult RunInjected(const nlohmann::json& model, int call, std::size_t allocation,
+                               Failure failure = Failure::Once)
 {
     BindBlockRegistry();
     DeleteAllBlockObjects();
     gInjection = Injection{};
     gInjection.call = call;
     gInjection.allocation = allocation;
+    gInjection.failure = failure;
+    ClearNotes();
     dravent::DriverOptions options;
     options.entry = InjectingEntry;
     dravent::RunResult result = dravent::RunModel(model, options);
@@ -153,12 +197,19 @@ TEST(PluginOutOfMemoryTest, EveryFailedAllocationBecomesTheBlocksError)
             // Allocations of the call when none fails.
             RunInjected(model, call, SIZE_MAX);
             const std::size_t total = gInjection.counted;
-            for (std::size_t k = 0; k < total; ++k) {
-                SCOPED_TRACE(op + ", allocation " + std::to_string(k) + " of " + std::to_string(total));
-                const dravent::RunResult run = RunInjected(model, call, k);
+            for (std::size_t k = 0; k < 2 * total; ++k) {
+                const Failure failure = k < total ? Failure::Once : Failure::FromThereOn;
+                const std::size_t at = k % total;
+                SCOPED_TRACE(op + ", allocation " + std::to_string(at) + " of " + std::to_string(total) + ", " +
+                             FailureName(failure));
+                const dravent::RunResult run = RunInjected(model, call, at, failure);
                 ASSERT_TRUE(gInjection.failed);
-                EXPECT_EQ(gInjection.escaped, std::vector<std::string>{});
+                EXPECT_STREQ(gEscaped, "");
                 ASSERT_NE(run.exitCode, 2) << run.error;
+                // The host's error, when one ended the call, is its out-of-memory one.
+                if (gHostError[0] != '\0') {
+                    EXPECT_EQ(std::string(gHostError).rfind("Out of memory", 0), 0u) << gHostError;
+                }
                 const ojson& stepError = run.report["steps"][call]["error"];
                 if (stepError == OutOfMemoryText(op)) ownTexts.insert(op);
                 // The registry kept the block: the next road is served as before.
@@ -173,6 +224,167 @@ TEST(PluginOutOfMemoryTest, EveryFailedAllocationBecomesTheBlocksError)
         EXPECT_EQ(ownTexts.count("size"), 1u);
         EXPECT_EQ(ownTexts.count("vgn"), 1u);
     }
+}
+
+// A size registration from the command line for one of the demo's blocks:
+// no host structure, the block's mask and sample time as dialog parameters,
+// block handle 0. The block object is made anew for every call.
+class CommandLineSizing {
+public:
+    CommandLineSizing(const nlohmann::json& demo, const nlohmann::json& block)
+    {
+        const nlohmann::json exec = block.value("execSystem", demo["execSystem"]);
+        quillon::SetBlock(0.0, {block["maskType"].get<std::string>(), block["name"].get<std::string>(),
+                                quillon::ExecSystem{exec["error"], exec["execSys"], exec["sysType"]}});
+        dqvArray* mask = quillon::CreateStruct({});
+        for (auto it = block["mask"].begin(); it != block["mask"].end(); ++it)
+            quillon::SetField(mask, it.key(), quillon::CreateString(it.value().get<std::string>()));
+        inputs_ = {dqvCreateDoubleMatrix(0, 0, dqvREAL), dqvCreateDoubleMatrix(0, 0, dqvREAL),
+                   dqvCreateDoubleMatrix(0, 0, dqvREAL), dqvCreateDoubleScalar(0.0),
+                   mask, dqvCreateDoubleScalar(block.value("sampleTime", -1.0))};
+    }
+    ~CommandLineSizing()
+    {
+        for (dqvArray* a : inputs_) dqvDestroyArray(a);
+        quillon::ClearBlocks();
+    }
+    CommandLineSizing(const CommandLineSizing&) = delete;
+    CommandLineSizing& operator=(const CommandLineSizing&) = delete;
+
+    struct Result {
+        std::optional<std::string> error;
+        std::vector<double> sizes;        // the sizes vector, when one came back
+        bool thrown = false;              // an exception left the host's call
+        bool failed = false;              // the chosen allocation failed
+    };
+
+    // One call through the host with allocation `at` failing as `failure`
+    // says, until the host's call has returned; SIZE_MAX: none fails.
+    Result Run(std::size_t at = SIZE_MAX, Failure failure = Failure::Once)
+    {
+        BindBlockRegistry();
+        DeleteAllBlockObjects();
+        ClearNotes();
+        const dqvArray* prhs[6] = {inputs_[0], inputs_[1], inputs_[2], inputs_[3], inputs_[4], inputs_[5]};
+        dqvArray* plhs[1] = {nullptr};
+        Result result;
+        Arm(failure, at);
+        try {
+            result.error = quillon::CallEntry(GuardedEntry, 1, plhs, 6, prhs);
+        } catch (...) {
+            result.thrown = true;
+        }
+        result.failed = failing_allocation::Failed();
+        failing_allocation::Disarm();
+        if (plhs[0]) {
+            const auto* data = static_cast<const double*>(plhs[0]->get_pdata());
+            result.sizes.assign(data, data + dqvGetNumberOfElements(plhs[0]));
+            dqvDestroyArray(plhs[0]);
+        }
+        DeleteAllBlockObjects();
+        return result;
+    }
+
+private:
+    std::vector<dqvArray*> inputs_;
+};
+
+// Every allocation of a command-line size registration fails in turn, alone
+// and with every one after it: only the host's error leaves hvxFunction, the
+// host's call returns it as the call's error (never throws), the host keeps
+// none of the call's memory, and the next call gives the clean result.
+TEST(PluginOutOfMemoryTest, CommandLineSizingEndsWithTheHostsError)
+{
+    const nlohmann::json demo = DemoModel();
+    for (const nlohmann::json& block : demo["blocks"]) {
+        SCOPED_TRACE(block["name"].get<std::string>());
+        CommandLineSizing sizing(demo, block);
+        sizing.Run();  // names, statements and buffers the host makes once
+        failing_allocation::CountOnly();
+        const CommandLineSizing::Result clean = sizing.Run();
+        const std::size_t total = failing_allocation::Count();
+        ASSERT_EQ(clean.error, std::nullopt);
+        ASSERT_EQ(clean.sizes.size(), static_cast<std::size_t>(dravent::kNumSizes));
+        for (const Failure failure : {Failure::Once, Failure::FromThereOn}) {
+            for (std::size_t k = 0; k < total; ++k) {
+                SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total) + ", " +
+                             FailureName(failure));
+                const CommandLineSizing::Result run = sizing.Run(k, failure);
+                ASSERT_TRUE(run.failed);
+                EXPECT_FALSE(run.thrown);
+                EXPECT_STREQ(gEscaped, "");
+                if (run.error) {
+                    EXPECT_EQ(run.error->rfind("Out of memory", 0), 0u) << *run.error;
+                }
+                EXPECT_EQ(run.sizes.empty(), run.error.has_value());
+                EXPECT_EQ(quillon::OutstandingHostMemory(), 0u);
+                const CommandLineSizing::Result next = sizing.Run();
+                EXPECT_EQ(next.error, clean.error);
+                EXPECT_EQ(next.sizes, clean.sizes);
+            }
+        }
+    }
+}
+
+// An extension's host call on a name the host has not seen yet, whose
+// allocations fail: the name is then known with all its slots or not at
+// all, so a name made after it gets a slot of its own.
+TEST(HostOutOfMemoryTest, AFailedCallLeavesNoHalfMadeName)
+{
+    struct Case {
+        const char* what;
+        void (*call)(const char* name, const dqvArray* value);
+    };
+    const Case cases[] = {
+        {"hvxPutVariable", [](const char* name, const dqvArray* value) { hvxPutVariable("caller", name, value); }},
+        {"hvxEvalString", [](const char* name, const dqvArray*) {
+             char text[64];
+             std::snprintf(text, sizeof text, "global %s", name);
+             hvxEvalString(text);
+         }},
+    };
+    dqvArray* seven = dqvCreateDoubleScalar(7.0);
+    dqvArray* one = dqvCreateDoubleScalar(1.0);
+    dqvArray* two = dqvCreateDoubleScalar(2.0);
+    unsigned serial = 0;
+    const auto freshName = [&serial](char (&name)[32]) { std::snprintf(name, sizeof name, "Fresh%u", ++serial); };
+    // Rounds enough for the name table to grow several times, so that
+    // failures land in its growth too.
+    for (int round = 0; round < 64; ++round) {
+        for (const Case& c : cases) {
+            for (const Failure failure : {Failure::Once, Failure::FromThereOn}) {
+                for (std::size_t k = 0;; ++k) {
+                    char name[32];
+                    freshName(name);
+                    bool other = false;
+                    Arm(failure, k);
+                    try {
+                        c.call(name, seven);
+                    } catch (const quillon::HostError&) {
+                    } catch (...) {
+                        other = true;
+                    }
+                    const bool failed = failing_allocation::Failed();
+                    failing_allocation::Disarm();
+                    quillon::ReclaimCallMemory();
+                    SCOPED_TRACE(std::string(c.what) + ", allocation " + std::to_string(k) + ", " +
+                                 FailureName(failure));
+                    EXPECT_FALSE(other);
+                    if (!failed) break;  // the call made fewer allocations
+
+                    char after[32];
+                    freshName(after);
+                    ASSERT_EQ(hvxPutVariable("caller", after, two), 0);
+                    ASSERT_EQ(hvxPutVariable("caller", name, one), 0);
+                    ASSERT_EQ(dqvGetScalar(hvxGetVariable("caller", name)), 1.0);
+                    ASSERT_EQ(dqvGetScalar(hvxGetVariable("caller", after)), 2.0) << name << " and " << after;
+                    quillon::ReclaimCallMemory();
+                }
+            }
+        }
+    }
+    quillon::ClearWorkspaces();
+    for (dqvArray* a : {seven, one, two}) dqvDestroyArray(a);
 }
 
 #if defined(__linux__)

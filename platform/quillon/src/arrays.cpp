@@ -209,7 +209,7 @@ const dqvArray* dqvArray::get_struct_field_by_number(std::size_t index, int fiel
 
 dqvArray* dqvCreateDoubleScalar(double value)
 {
-    return quillon::ForExtension("dqvCreateDoubleScalar", [&] {
+    return quillon::ForExtension("Out of memory in dqvCreateDoubleScalar", [&] {
         dqvArray* a = quillon::NewArray(dqvDOUBLE_CLASS, 1, 1);
         a->data()->real[0] = value;
         return a;
@@ -218,7 +218,7 @@ dqvArray* dqvCreateDoubleScalar(double value)
 
 dqvArray* dqvCreateDoubleMatrix(std::size_t rows, std::size_t cols, dqvComplexity complexity)
 {
-    return quillon::ForExtension("dqvCreateDoubleMatrix",
+    return quillon::ForExtension("Out of memory in dqvCreateDoubleMatrix",
                                  [&] { return quillon::NewArray(dqvDOUBLE_CLASS, rows, cols, complexity == dqvCOMPLEX); });
 }
 
