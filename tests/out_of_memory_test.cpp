@@ -387,6 +387,37 @@ TEST(HostOutOfMemoryTest, AFailedCallLeavesNoHalfMadeName)
     for (dqvArray* a : {seven, one, two}) dqvDestroyArray(a);
 }
 
+// dqvCalloc records a block before it makes it: when the record cannot grow,
+// the call ends with the host's error and leaves no block the host would not
+// reclaim (LeakSanitizer reports one).
+TEST(HostOutOfMemoryTest, DqvCallocLeavesNoBlockUnrecorded)
+{
+    // Each round asks for more blocks in one call than the host has recorded
+    // before, so that its record has to grow.
+    for (std::size_t blocks = 16; blocks <= 4096; blocks *= 2) {
+        for (const Failure failure : {Failure::Once, Failure::FromThereOn}) {
+            SCOPED_TRACE(std::to_string(blocks) + " blocks, " + FailureName(failure));
+            std::size_t made = 0;
+            bool hostError = false;
+            bool other = false;
+            Arm(failure, 0);
+            try {
+                for (; made < blocks; ++made) static_cast<char*>(dqvCalloc(1, 8))[7] = 'x';
+            } catch (const quillon::HostError&) {
+                hostError = true;
+            } catch (...) {
+                other = true;
+            }
+            const bool failed = failing_allocation::Failed();
+            failing_allocation::Disarm();
+            EXPECT_FALSE(other);
+            EXPECT_EQ(hostError, failed);
+            EXPECT_EQ(quillon::OutstandingHostMemory(), made);
+            quillon::ReclaimCallMemory();
+        }
+    }
+}
+
 #if defined(__linux__)
 // What one run of dravent-sim gave: exit status (-1 for a signal), output.
 struct DriverRun {
