@@ -1,8 +1,10 @@
 // Running out of memory: every allocation of a block's callbacks is made to
-// fail in turn. No C++ exception may leave the plug-in's entry; the block gets
-// an error, the registry keeps its objects and the next sizing is served as
-// before. The driver ends with exit status 2 and one line when its own
-// memory runs out, and never aborts.
+// fail in turn, alone and with every one after it. No C++ exception but the
+// host's error may leave the plug-in's entry; the block gets an error, the
+// registry keeps its objects and the next sizing is served as before. The
+// stand-in host's functions end a call with its error and stay whole. The
+// driver ends with exit status 2 and one line when its own memory runs out,
+// and never aborts.
 #include "failing_allocation.h"
 
 #include "block_function.h"
