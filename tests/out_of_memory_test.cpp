@@ -345,7 +345,8 @@ TEST(HostOutOfMemoryTest, AFailedCallLeavesNoHalfMadeName)
              hvxEvalString(text);
          }},
     };
-    dqvArray* seven = dqvCreateDoubleScalar(7.0);
+    // A value of more than one element, whose copy allocates once made.
+    dqvArray* seven = dqvCreateDoubleMatrix(1, 3, dqvREAL);
     dqvArray* one = dqvCreateDoubleScalar(1.0);
     dqvArray* two = dqvCreateDoubleScalar(2.0);
     unsigned serial = 0;

@@ -16,12 +16,12 @@ namespace quillon {
 template <typename T>
 class Elements {
 public:
-    // n zeroed elements; when memory runs out, the elements stay as they were.
+    // n zeroed elements.
     void Assign(std::size_t n)
     {
-        heap_.reset(n > 1 ? new T[n]() : nullptr);
         size_ = n;
         single_ = T{};
+        heap_.reset(n > 1 ? new T[n]() : nullptr);
     }
     void CopyFrom(const Elements& other)
     {

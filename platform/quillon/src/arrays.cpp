@@ -83,9 +83,7 @@ dqvArray* NewArray(dqvClassID classId, std::size_t rows, std::size_t cols, bool 
         data->fields = std::make_unique<ArrayData::Fields>();
         break;
     }
-    auto* array = new dqvArray(data.get());
-    data.release();
-    return array;
+    return new dqvArray(data.release());
 }
 
 dqvArray* CreateString(const std::string& text)
