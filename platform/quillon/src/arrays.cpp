@@ -216,8 +216,9 @@ dqvArray* dqvCreateDoubleScalar(double value)
 
 dqvArray* dqvCreateDoubleMatrix(std::size_t rows, std::size_t cols, dqvComplexity complexity)
 {
-    return quillon::ForExtension("Out of memory in dqvCreateDoubleMatrix",
-                                 [&] { return quillon::NewArray(dqvDOUBLE_CLASS, rows, cols, complexity == dqvCOMPLEX); });
+    return quillon::ForExtension("Out of memory in dqvCreateDoubleMatrix", [&] {
+        return quillon::NewArray(dqvDOUBLE_CLASS, rows, cols, complexity == dqvCOMPLEX);
+    });
 }
 
 void dqvDestroyArray(dqvArray* array)

@@ -59,7 +59,8 @@ void hvxErrMsgTxt(const char* text)
 
 void hvxWarnMsgTxt(const char* text)
 {
-    quillon::ForExtension("Out of memory in hvxWarnMsgTxt", [&] { Host::Get().warnings.emplace_back(text ? text : ""); });
+    quillon::ForExtension("Out of memory in hvxWarnMsgTxt",
+                          [&] { Host::Get().warnings.emplace_back(text ? text : ""); });
 }
 
 namespace quillon {
