@@ -253,6 +253,35 @@ std::string BackgroundProcess::error_output() const
     return read_file(folder_.path() / "err");
 }
 
+#ifndef _WIN32
+
+void BackgroundProcess::send_signal(int number) const
+{
+    if (pid_ < 0 || kill(static_cast<pid_t>(pid_), number) != 0) {
+        throw std::runtime_error("cannot signal the program");
+    }
+}
+
+int BackgroundProcess::wait(std::chrono::milliseconds limit)
+{
+    if (pid_ < 0) {
+        throw std::runtime_error("the program has already ended");
+    }
+    const auto deadline = Clock::now() + limit;
+    int code = -2;
+    while ((code = poll_exit(static_cast<pid_t>(pid_))) == -2) {
+        if (Clock::now() > deadline) {
+            stop();
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    pid_ = -1;
+    return code;
+}
+
+#endif
+
 #ifdef __linux__
 
 void BackgroundProcess::limit_descriptors(unsigned count) const

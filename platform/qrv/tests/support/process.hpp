@@ -50,6 +50,14 @@ public:
     // What the program wrote to its error stream so far.
     std::string error_output() const;
 
+#ifndef _WIN32
+    // Sends the signal `number` to the running program.
+    void send_signal(int number) const;
+    // Waits for the program's end and gives its exit code (128 + signal number when a
+    // signal ended it); kills it after limit and then gives -1.
+    int wait(std::chrono::milliseconds limit);
+#endif
+
 #ifdef __linux__
     // Caps the descriptors that the running program may hold open (its RLIMIT_NOFILE);
     // throws std::runtime_error when the system refuses.
