@@ -313,6 +313,7 @@ TEST_F(SupportReport, NonZeroStatusGivesTheTrimmedReason)
         {1, "  busy  ", L"busy"},
         {-7, "\n maintenance\tmode \n", L"maintenance\tmode"},
         {3, "", L""},
+        {2, " caf\xC3\xA9 \xE2\x9C\x93 ", L"caf\u00E9 \u2713"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

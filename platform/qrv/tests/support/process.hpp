@@ -30,10 +30,15 @@ struct ProcessResult {
     std::chrono::milliseconds elapsed{0};
 };
 
+// Where a run's standard error goes: a file of its own (ProcessResult::err), or the same
+// file as standard output, so that ProcessResult::out holds both in the order written.
+enum class ErrorOutput { Separate, WithOutput };
+
 // Runs program with args, standard input empty, until it ends; kills it after limit and
 // then reports exit code -1.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
-                          std::chrono::seconds limit = std::chrono::seconds(60));
+                          std::chrono::seconds limit = std::chrono::seconds(60),
+                          ErrorOutput error_output = ErrorOutput::Separate);
 
 // A program running in the background with its output in files; killed when destroyed.
 class BackgroundProcess {
