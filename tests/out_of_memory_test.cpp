@@ -561,6 +561,136 @@ TEST(DriverOutOfMemoryTest, EndsWithStatusTwoAndOneLine)
     EXPECT_EQ(lines, expected);
 }
 
+// dravent-sim's arguments, the program name first, as its main takes them.
+struct SimArgs {
+    std::vector<std::string> storage;
+    std::vector<char*> argv;
+    explicit SimArgs(std::vector<std::string> args) : storage(std::move(args))
+    {
+        for (std::string& s : storage) argv.push_back(s.data());
+        argv.push_back(nullptr);
+    }
+    int Run() { return dravent::DriverMain(static_cast<int>(storage.size()), argv.data()); }
+};
+
+// The allocations of dravent-sim's main with `args` when none fails.
+std::size_t CountAllocations(const std::vector<std::string>& args, const std::string& dir)
+{
+    const std::string countPath = dir + "/count";
+    RunInChild(dir, [&args, &countPath] {
+        SimArgs sim(args);
+        failing_allocation::CountOnly();
+        const int status = sim.Run();
+        const std::size_t count = failing_allocation::Count();
+        std::ofstream(countPath) << count;
+        return status;
+    });
+    std::size_t total = 0;
+    std::ifstream(countPath) >> total;
+    return total;
+}
+
+// dravent-sim's main with `args` in a child process whose allocation
+// `failAt` fails.
+DriverRun RunSimFailing(const std::vector<std::string>& args, std::size_t failAt, const std::string& dir)
+{
+    return RunInChild(dir, [&args, failAt] {
+        SimArgs sim(args);
+        failing_allocation::FailAllocation(failAt);
+        return sim.Run();
+    });
+}
+
+// A model that cannot be used: its line is on stderr, and memory running
+// out after it, while the run unwinds, adds no second line.
+TEST(DriverOutOfMemoryTest, UnusableModelGivesOneLineWhereverMemoryRunsOut)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string model = dir.path + "/model.json";
+    std::ofstream(model) << R"({"blocks": [{"name": "A", "mask": {"List": [1, 2, [3]]}}, {"name": "A"}]})";
+    const std::vector<std::string> args = {"dravent-sim", "--plugin", ZELMAR_PLUGIN_PATH, model};
+    const std::string modelLine = "dravent-sim: " + model + ": blocks[1].name: repeated block name \"A\"\n";
+    const DriverRun clean = RunSimFailing(args, SIZE_MAX, dir.path);
+    ASSERT_EQ(clean.status, 2);
+    ASSERT_EQ(clean.err, modelLine);
+    const std::size_t total = CountAllocations(args, dir.path);
+    ASSERT_GT(total, 0u);
+
+    const std::set<std::string> expected = {
+        modelLine,
+        "dravent-sim: out of memory while starting\n",
+        "dravent-sim: out of memory while reading the model\n",
+        "dravent-sim: out of memory while running the model\n",
+    };
+    std::set<std::string> lines;
+    for (std::size_t k = 0; k < total; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+        const DriverRun run = RunSimFailing(args, k, dir.path);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(expected.count(run.err), 1u) << run.err;
+        lines.insert(run.err);
+    }
+    // The model's line with a failed allocation after it: memory ran out while
+    // the run unwound.
+    EXPECT_EQ(lines, expected);
+}
+
+// A run that ends with status 2 while its report is written leaves an
+// existing code-generation file as it was and no temporary file beside it;
+// a run that completes puts the whole new file in its place.
+TEST(DriverOutOfMemoryTest, FailedRunLeavesTheVgnFileAsItWas)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string vgnDir = dir.path + "/vgn";
+    ASSERT_TRUE(std::filesystem::create_directory(vgnDir));
+    const std::string vgn = vgnDir + "/demo.vgn";
+    const std::string before = "the file of an earlier run\n";
+    const std::vector<std::string> args = {"dravent-sim", "--json", "--vgn", vgn, "--plugin", ZELMAR_PLUGIN_PATH,
+                                           ZELMAR_DEMO_MODEL};
+    const auto filesBeside = [&vgnDir] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(vgnDir))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> onlyTheFile = {"demo.vgn"};
+
+    std::ofstream(vgn, std::ios::binary) << before;
+    const DriverRun clean = RunSimFailing(args, SIZE_MAX, dir.path);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const std::string cleanVgn = ReadFile(vgn);
+    ASSERT_NE(cleanVgn, before);
+    ASSERT_NE(cleanVgn, "");
+    const std::size_t total = CountAllocations(args, dir.path);
+    ASSERT_GT(total, 0u);
+
+    // The report and the file are written in the last few dozen allocations
+    // of the run: every one of the last 40, and an even spread before them.
+    const std::size_t last = 40, spread = 10;
+    std::vector<std::size_t> points;
+    for (std::size_t i = 1; i <= spread; ++i) points.push_back(total * i / (spread + 1));
+    for (std::size_t k = total > last ? total - last : 0; k < total; ++k) points.push_back(k);
+
+    int failedWhileWriting = 0;
+    for (std::size_t k : points) {
+        SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+        std::ofstream(vgn, std::ios::binary | std::ios::trunc) << before;
+        const DriverRun run = RunSimFailing(args, k, dir.path);
+        if (run.status == 2) {
+            EXPECT_EQ(ReadFile(vgn), before);
+            if (run.err == "dravent-sim: out of memory while writing the report\n") ++failedWhileWriting;
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(ReadFile(vgn), cleanVgn);
+        }
+        EXPECT_EQ(filesBeside(), onlyTheFile);
+    }
+    EXPECT_GT(failedWhileWriting, 0);
+}
+
 #if !defined(__SANITIZE_ADDRESS__)
 // The real program under an address-space limit reads a model whose mask
 // holds a list of twenty million numbers.

@@ -6,10 +6,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <new>
 #include <sstream>
+
+#if defined(_WIN32)
+#  include <process.h>
+#  include <wchar.h>
+#else
+#  include <unistd.h>
+#endif
 
 namespace dravent {
 
@@ -22,16 +30,43 @@ namespace {
 
 constexpr const char* kUsage = "usage: dravent-sim [--json] [--vgn FILE] [--plugin PATH] MODEL.json";
 
+// What the driver is doing, for the message when memory runs out.
+const char* gActivity = "starting";
+// The exit status once the run's outcome is out (its report, or the line of
+// a failed run); -1 before.
+int gFinishedStatus = -1;
+// The temporary code-generation file while it is not yet in place; null
+// before and after.
+const std::filesystem::path* gPendingFile = nullptr;
+
 int Fail(const std::string& message)
 {
     std::cerr << "dravent-sim: " << message << '\n';
+    gFinishedStatus = 2;
     return 2;
 }
 
-// What the driver is doing, for the message when memory runs out.
-const char* gActivity = "starting";
-// The exit status once the report is out; -1 before.
-int gFinishedStatus = -1;
+// Removes `path` without allocating, so that it also serves when memory has
+// run out.
+void RemoveFile(const std::filesystem::path& path)
+{
+#if defined(_WIN32)
+    _wremove(path.c_str());
+#else
+    std::remove(path.c_str());
+#endif
+}
+
+// A file beside `target` that no other run of this program uses.
+std::filesystem::path TemporaryBeside(const std::string& target)
+{
+#if defined(_WIN32)
+    const long pid = _getpid();
+#else
+    const long pid = static_cast<long>(getpid());
+#endif
+    return std::filesystem::path(target + "." + std::to_string(pid) + ".tmp");
+}
 
 int Run(int argc, char** argv)
 {
@@ -78,13 +113,37 @@ int Run(int argc, char** argv)
 
     gActivity = "writing the report";
 
+    // The code-generation file is written to a temporary file beside it and
+    // put in its place only once the report is out, so that a run that fails
+    // leaves an existing file as it was.
+    std::filesystem::path vgnTarget;
+    std::filesystem::path vgnTemporary;
     if (!vgnPath.empty()) {
-        std::ofstream out(vgnPath, std::ios::binary);
-        if (!(out << result.vgn) || !out.flush()) return Fail("cannot write '" + vgnPath + "'");
+        vgnTarget = vgnPath;
+        vgnTemporary = TemporaryBeside(vgnPath);
+        gPendingFile = &vgnTemporary;
+        std::ofstream out(vgnTemporary, std::ios::binary);
+        out << result.vgn;
+        out.close();
+        if (!out) {
+            RemoveFile(vgnTemporary);
+            gPendingFile = nullptr;
+            return Fail("cannot write '" + vgnPath + "'");
+        }
     }
     if (json) std::cout << Dump(result.report, 2) << '\n';
     else std::cout << result.table;
     std::cout.flush();
+    if (!vgnPath.empty()) {
+        std::error_code error;
+        std::filesystem::rename(vgnTemporary, vgnTarget, error);
+        if (error) {
+            RemoveFile(vgnTemporary);
+            gPendingFile = nullptr;
+            return Fail("cannot write '" + vgnPath + "'");
+        }
+        gPendingFile = nullptr;
+    }
     gFinishedStatus = result.exitCode;
     return result.exitCode;
 }
@@ -92,10 +151,13 @@ int Run(int argc, char** argv)
 // Memory running out anywhere in a run ends it at once with one line on
 // stderr and status 2. Nothing is thrown, so nothing unwinds through code
 // that is not ready for it (the JSON library's destructors allocate), and
-// the line is written from fixed texts, which needs no memory. Once the
-// report is out, the run ends with its own status.
+// the line is written from fixed texts, which needs no memory. The
+// temporary code-generation file is removed. Once the run's outcome is out
+// (its report, or the line of a failed run), the run ends with its own
+// status and nothing more is written.
 [[noreturn]] void OnOutOfMemory()
 {
+    if (gPendingFile) RemoveFile(*gPendingFile);
     if (gFinishedStatus >= 0) std::_Exit(gFinishedStatus);
     std::fputs("dravent-sim: out of memory while ", stderr);
     std::fputs(gActivity, stderr);
@@ -110,9 +172,11 @@ int DriverMain(int argc, char** argv)
 {
     gActivity = "starting";
     gFinishedStatus = -1;
+    gPendingFile = nullptr;
     const std::new_handler previous = std::set_new_handler(OnOutOfMemory);
     const int status = Run(argc, argv);
     std::set_new_handler(previous);
+    gPendingFile = nullptr;
     return status;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -514,6 +515,52 @@ TEST(SimTest, VgnOptionWritesTheCodeGenerationFile)
     EXPECT_EQ(ReadFile(vgn), kVgnOfGood);
     std::remove(vgn.c_str());
     std::remove(model.c_str());
+}
+
+// --vgn FILE: a run that completes (status 0 or 1) puts the whole new file in
+// place of an existing one; a run that fails (status 2) leaves it as it was.
+// No temporary file stays beside it.
+TEST(SimTest, VgnFileIsReplacedOnlyByARunThatCompletes)
+{
+    const std::string before = "the file of an earlier run\n";
+    struct Case {
+        const char* label;
+        const char* model;
+        const char* file;  // below the test's folder
+        int exit;
+        const char* message;  // status 2: part of the line on stderr
+    } cases[] = {
+        {"no block error", R"({"blocks": [{"name": "A", "mask": {"MaskType": "Test", "Inputs": "1"}}]})", "out.vgn", 0,
+         nullptr},
+        {"block errors", kThreeBlocks, "out.vgn", 1, nullptr},
+        {"unusable model", R"({"blocks": [{"name": "A"}, {"name": "A"}]})", "out.vgn", 2, "repeated block name"},
+        {"missing folder", kThreeBlocks, "missing/out.vgn", 2, "cannot write '"},
+    };
+    const std::filesystem::path folder = TempPath("folder");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        const std::string vgn = (folder / c.file).string();
+        const bool existed = static_cast<bool>(std::ofstream(vgn, std::ios::binary) << before);
+        const std::string model = WriteModel("model.json", c.model);
+        const Outcome o = RunSim({"--vgn", vgn, "--plugin", TestPlugin(), model});
+        EXPECT_EQ(o.exit, c.exit) << o.err;
+        if (c.exit == 2) {
+            EXPECT_EQ(o.out, "");
+            EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+            EXPECT_EQ(ReadFile(vgn), existed ? before : "");
+        } else {
+            EXPECT_EQ(o.err, "");
+            EXPECT_EQ(ReadFile(vgn), RunWithTestPlugin(c.model).vgn);
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, existed ? std::vector<std::string>{"out.vgn"} : std::vector<std::string>{});
+        std::remove(model.c_str());
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // Exit 2: one line on stderr that names the problem, nothing on stdout.

@@ -296,6 +296,10 @@ private:
 int run(const Behaviour& behaviour)
 {
     asio::io_context io;
+    // The signals are handled before the port is told, so that a stop sent as soon as the
+    // port file appears ends the instance cleanly.
+    asio::signal_set signals(io, SIGINT, SIGTERM);
+    signals.async_wait([&io](const boost::system::error_code&, int) { io.stop(); });
     Server server(io, behaviour);
     server.accept();
 
@@ -308,8 +312,6 @@ int run(const Behaviour& behaviour)
     }
     std::cout << "qrv-instance listening on 127.0.0.1:" << server.port() << std::endl;
 
-    asio::signal_set signals(io, SIGINT, SIGTERM);
-    signals.async_wait([&io](const boost::system::error_code&, int) { io.stop(); });
     asio::steady_timer lifetime(io);
     if (behaviour.lifetime.count() > 0) {
         lifetime.expires_after(behaviour.lifetime);

@@ -8,6 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#ifndef _WIN32
+#include <csignal>
+#endif
 
 namespace {
 
@@ -124,5 +131,34 @@ TEST(QrvInstanceOptions, RefusesBadOptions)
         EXPECT_EQ(result.out, "");
     }
 }
+
+#ifndef _WIN32
+// The instance handles SIGTERM from before it tells its port: stopped the moment its port
+// file holds a line, it exits 0 every time rather than being killed by the signal.
+TEST(QrvInstanceStop, ExitsCleanlyWhenStoppedAsSoonAsItTellsItsPort)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int kStarts = 40;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    for (int start = 0; start < kStarts; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const qrv::test::TempFolder folder;
+        const auto port_file = folder.path() / "port";
+        qrv::test::BackgroundProcess instance(QRV_INSTANCE_PROGRAM,
+                                              {"--port", "0", "--port-file", port_file.string(), "--lifetime", "60"});
+        // Polled without a pause, so the signal follows the port file as closely as it can.
+        std::string text;
+        while (text.empty() || text.back() != '\n') {
+            ASSERT_LT(Clock::now(), deadline) << "no port file";
+            std::ifstream file(port_file, std::ios::binary);
+            std::ostringstream read;
+            read << file.rdbuf();
+            text = read.str();
+        }
+        instance.send_signal(SIGTERM);
+        ASSERT_EQ(instance.wait(std::chrono::seconds(10)), 0) << instance.error_output();
+    }
+}
+#endif
 
 }  // namespace

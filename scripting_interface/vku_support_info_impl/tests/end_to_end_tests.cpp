@@ -9,6 +9,7 @@
 
 namespace {
 
+using qrv::test::ErrorOutput;
 using qrv::test::InstanceProcess;
 using qrv::test::run_process;
 
@@ -38,6 +39,8 @@ TEST(QrvSupportInfo, ReportsWhatTheInstanceAnswers)
         {"non-ASCII report", {"--report", "Gr\xC3\xB6\xC3\x9F" "e \xE2\x9C\x93"}, {}, "Gr\xC3\xB6\xC3\x9F" "e \xE2\x9C\x93\n", "", 0},
         {"non-zero status", {"--status", "3", "--report", "  busy  ", "--version", "4.7.1.5"}, {},
          fallback("4.7.1.5", "busy"), "", 1},
+        {"non-ASCII reason", {"--status", "4", "--report", " caf\xC3\xA9 \xE2\x9C\x93 ", "--version", "4.7.1.5"}, {},
+         fallback("4.7.1.5", "caf\xC3\xA9 \xE2\x9C\x93"), "", 1},
         {"stopped instance", {}, {}, fallback("4.7.0.0", "QRV stopped"), "", 1, true},
         {"dropped report", {"--drop", "report", "--version", "4.7.1.5"}, {},
          fallback("4.7.1.5", "Error response from server."),
@@ -71,6 +74,21 @@ TEST(QrvSupportInfo, ReportsWhatTheInstanceAnswers)
         // Time-out case: qrv gives up long before the instance's 8-second delay.
         EXPECT_LT(result.elapsed, std::chrono::seconds(6));
     }
+}
+
+// The time-out is read before the instance is asked: with nothing listening at the address,
+// both time-out lines come first, then the fallback report, which asks without a time-out.
+TEST(QrvSupportInfo, TimeoutErrorsComeBeforeTheInstanceIsAsked)
+{
+    const std::vector<std::string> args{"support-info", "-C", "127.0.0.1:1", "--timeout", "bogus"};
+    const auto result = run_process(QRV_PROGRAM, args);
+    EXPECT_EQ(result.out, fallback("4.7.0.0", "QRV stopped"));
+    EXPECT_EQ(result.err, kMalformedValue);
+    EXPECT_EQ(result.exit_code, 1);
+
+    const auto merged = run_process(QRV_PROGRAM, args, std::chrono::seconds(60), ErrorOutput::WithOutput);
+    EXPECT_EQ(merged.out, kMalformedValue + fallback("4.7.0.0", "QRV stopped"));
+    EXPECT_EQ(merged.exit_code, 1);
 }
 
 const std::string kUsage =

@@ -145,6 +145,7 @@ TEST_F(SupportReport, FindsTheTimeoutOption)
         {{L"-C", L"x", L"--timeout", L"5"}, hours(5), L""},
         {{L"-C", L"-C", L"--timeout", L"5"}, boost::none, L""},
         {{L"-c", L"--timeout", L"5"}, hours(5), L""},
+        {{L"-Cx", L"--timeout", L"5"}, hours(5), L""},
         {{L"x", L"--timeout", L"1:30", L"y"}, hours(1) + minutes(30), L""},
         {{L"--timeout", L"5", L"--timeout", L"soon"}, hours(5), L""},
         {{L"--timeout", L"soon", L"--timeout", L"5"}, boost::none, kMalformedValue},
@@ -265,30 +266,42 @@ TEST_F(SupportReport, StatusZeroPrintsTheTrimmedReport)
     EXPECT_EQ(controller.versions, 0);
 }
 
-// A global locale whose narrow white space includes the byte 0xA0, as single-byte encodings
-// class the no-break space.
-struct NoBreakSpaceIsSpace : std::ctype<char> {
-    NoBreakSpaceIsSpace() : std::ctype<char>(table()) {}
+// A global locale whose narrow white space also holds DEL and the bytes 0x80 and 0xA0, as
+// single-byte encodings may class them.
+struct MoreWhiteSpace : std::ctype<char> {
+    MoreWhiteSpace() : std::ctype<char>(table()) {}
     static const mask* table()
     {
         static const auto copy = [] {
             std::vector<mask> t(classic_table(), classic_table() + table_size);
-            t[0xA0] |= space;
+            for (const unsigned char ch : {0x7F, 0x80, 0xA0}) {
+                t[ch] |= space;
+            }
             return t;
         }();
         return copy.data();
     }
 };
 
-TEST_F(SupportReport, TrimKeepsMultiByteCharactersWhole)
+TEST_F(SupportReport, TrimFollowsTheGlobalLocaleAndKeepsMultiByteCharactersWhole)
 {
-    // "voila" with a grave accent ends in the bytes C3 A0.
-    controller.on_support_info = [] { return vku::instance::Controller::support_info_result(0, " voil\xC3\xA0 \n"); };
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new NoBreakSpaceIsSpace));
-    const int result = run();
+    struct Case {
+        std::string report;
+        std::wstring out;
+    };
+    const Case cases[] = {
+        {"\x7F" "report \x7F", L"report\n"},   // DEL: one byte, white space in this locale
+        {" voil\xC3\xA0 \n", L"voil\u00E0\n"},  // a with a grave accent ends in A0
+        {"\n\xC4\x80 ", L"\u0100\n"},           // A with a macron ends in 80
+    };
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new MoreWhiteSpace));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        controller.on_support_info = [&] { return vku::instance::Controller::support_info_result(0, c.report); };
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(out_buffer.text(), c.out);
+    }
     std::locale::global(previous);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(out_buffer.text(), L"voil\u00E0\n");
 }
 
 TEST_F(SupportReport, StoppedInstanceGetsTheFallback)
@@ -313,6 +326,7 @@ TEST_F(SupportReport, NonZeroStatusGivesTheTrimmedReason)
         {1, "  busy  ", L"busy"},
         {-7, "\n maintenance\tmode \n", L"maintenance\tmode"},
         {3, "", L""},
+        {2, " caf\xC3\xA9 \xE2\x9C\x93 ", L"caf\u00E9 \u2713"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

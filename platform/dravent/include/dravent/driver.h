@@ -31,7 +31,7 @@ RunResult RunModel(const nlohmann::json& model, const DriverOptions& options);
 
 // dravent-sim [--json] [--vgn FILE] [--plugin PATH] MODEL.json; returns the exit status.
 // Memory running out during it ends the process with status 2 and one line
-// on stderr.
+// on stderr. FILE is replaced only by a run that completes (status 0 or 1).
 int DriverMain(int argc, char** argv);
 
 // The plug-in file beside the running executable.

@@ -72,6 +72,8 @@ HANDLE open_for_child(const std::filesystem::path& path, bool write)
     return handle;
 }
 
+// Starts program with its standard output in out and its error in err; when err is out,
+// both streams share the one file.
 HANDLE spawn(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& out,
              const std::filesystem::path& err)
 {
@@ -81,7 +83,10 @@ HANDLE spawn(const std::string& program, const std::vector<std::string>& args, c
     }
     const HANDLE in_handle = open_for_child("NUL", false);
     const HANDLE out_handle = open_for_child(out, true);
-    const HANDLE err_handle = open_for_child(err, true);
+    HANDLE err_handle = out_handle;
+    if (err != out) {
+        err_handle = open_for_child(err, true);
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -93,7 +98,9 @@ HANDLE spawn(const std::string& program, const std::vector<std::string>& args, c
                                         &startup, &info);
     CloseHandle(in_handle);
     CloseHandle(out_handle);
-    CloseHandle(err_handle);
+    if (err_handle != out_handle) {
+        CloseHandle(err_handle);
+    }
     if (!started) {
         throw std::runtime_error("cannot start " + program);
     }
@@ -103,6 +110,8 @@ HANDLE spawn(const std::string& program, const std::vector<std::string>& args, c
 
 #else
 
+// Starts program with its standard output in out and its error in err; when err is out,
+// both streams share the one file.
 pid_t spawn(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& out,
             const std::filesystem::path& err)
 {
@@ -117,7 +126,11 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err == out) {
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     pid_t pid = -1;
     const int failure = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -163,11 +176,11 @@ TempFolder::~TempFolder()
 }
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
-                          std::chrono::seconds limit)
+                          std::chrono::seconds limit, ErrorOutput error_output)
 {
     TempFolder folder;
     const auto out = folder.path() / "out";
-    const auto err = folder.path() / "err";
+    const auto err = error_output == ErrorOutput::WithOutput ? out : folder.path() / "err";
     ProcessResult result;
     const auto start = Clock::now();
 #ifdef _WIN32
@@ -196,7 +209,9 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
 #endif
     result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     result.out = read_file(out);
-    result.err = read_file(err);
+    if (error_output == ErrorOutput::Separate) {
+        result.err = read_file(err);
+    }
     return result;
 }
 
@@ -252,6 +267,35 @@ std::string BackgroundProcess::error_output() const
 {
     return read_file(folder_.path() / "err");
 }
+
+#ifndef _WIN32
+
+void BackgroundProcess::send_signal(int number) const
+{
+    if (pid_ < 0 || kill(static_cast<pid_t>(pid_), number) != 0) {
+        throw std::runtime_error("cannot signal the program");
+    }
+}
+
+int BackgroundProcess::wait(std::chrono::milliseconds limit)
+{
+    if (pid_ < 0) {
+        throw std::runtime_error("the program has already ended");
+    }
+    const auto deadline = Clock::now() + limit;
+    int code = -2;
+    while ((code = poll_exit(static_cast<pid_t>(pid_))) == -2) {
+        if (Clock::now() > deadline) {
+            stop();
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    pid_ = -1;
+    return code;
+}
+
+#endif
 
 #ifdef __linux__
 

@@ -30,10 +30,15 @@ struct ProcessResult {
     std::chrono::milliseconds elapsed{0};
 };
 
+// Where a run's standard error goes: a file of its own (ProcessResult::err), or the same
+// file as standard output, so that ProcessResult::out holds both in the order written.
+enum class ErrorOutput { Separate, WithOutput };
+
 // Runs program with args, standard input empty, until it ends; kills it after limit and
 // then reports exit code -1.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
-                          std::chrono::seconds limit = std::chrono::seconds(60));
+                          std::chrono::seconds limit = std::chrono::seconds(60),
+                          ErrorOutput error_output = ErrorOutput::Separate);
 
 // A program running in the background with its output in files; killed when destroyed.
 class BackgroundProcess {
@@ -49,6 +54,14 @@ public:
     void stop();
     // What the program wrote to its error stream so far.
     std::string error_output() const;
+
+#ifndef _WIN32
+    // Sends the signal `number` to the running program.
+    void send_signal(int number) const;
+    // Waits for the program's end and gives its exit code (128 + signal number when a
+    // signal ended it); kills it after limit and then gives -1.
+    int wait(std::chrono::milliseconds limit);
+#endif
 
 #ifdef __linux__
     // Caps the descriptors that the running program may hold open (its RLIMIT_NOFILE);
