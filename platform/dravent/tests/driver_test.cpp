@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#  include <process.h>
+#else
 #  include <sys/wait.h>
+#  include <unistd.h>
 #endif
 
 namespace {
@@ -447,7 +450,13 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 std::string TempPath(const std::string& name)
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return ::testing::TempDir() + "dravent_" + info->name() + "_" + name;
+    // The process id keeps two builds running the same test apart.
+#if defined(_WIN32)
+    const int pid = _getpid();
+#else
+    const int pid = static_cast<int>(getpid());
+#endif
+    return ::testing::TempDir() + "dravent_" + std::to_string(pid) + "_" + info->name() + "_" + name;
 }
 
 Outcome RunSim(const std::vector<std::string>& args)
