@@ -101,6 +101,10 @@ TEST_F(EntryTest, NameMismatchIsRaisedBeforeAnySlotIsFilled)
         {"zelmar_block",
          "K-function name mismatch. Name in source is \"#define K_FUNCTION_NAME zelmar_blocks\", whereas name of "
          "the K-function HVX file is \"zelmar_block\". The source needs to be updated"},
+        // The whole name is compared, not only its beginning.
+        {"zelmar_blocks_v2",
+         "K-function name mismatch. Name in source is \"#define K_FUNCTION_NAME zelmar_blocks\", whereas name of "
+         "the K-function HVX file is \"zelmar_blocks_v2\". The source needs to be updated"},
         // Cut to the 256-character buffer.
         {longName, fullText.substr(0, 255)},
     };
@@ -164,9 +168,13 @@ TEST_F(EntryTest, SizesOfInitializeSizesReachTheSizesVector)
 
 TEST_F(EntryTest, SecondInputThatIsNoReferenceMakesAStandaloneCall)
 {
-    // The block at handle 0 answers for a command-line call.
+    // The block at handle 0 answers for a command-line call; the host block
+    // "host" answers when a reference reaches its structure.
     Register(0.0, "cli");
     quillon::SetBlock(0.0, {std::string("ZELMARConfig"), "cli", quillon::ExecSystem{"", "fr_kel", "kel"}});
+    auto& host = AddBlock(7.5, "ZELMARConfig");
+    Register(7.5, "host");
+    const auto* reference = static_cast<const double*>(host.StructureReference()->get_pdata());
     struct Case {
         const char* what;
         std::function<dqvArray*()> second;
@@ -176,6 +184,7 @@ TEST_F(EntryTest, SecondInputThatIsNoReferenceMakesAStandaloneCall)
         {"no data", [] { return dqvCreateDoubleMatrix(3, 0, dqvREAL); }},
         {"two rows", [] { return Column({1, 8480229}); }},
         {"text of three characters", [] { return quillon::CreateString("abc"); }},
+        {"a reference with a fourth row", [&] { return Column({reference[0], reference[1], reference[2], 0}); }},
     };
     for (const Case& c : cases) {
         RecorderBlock::Log().clear();
@@ -192,6 +201,29 @@ TEST_F(EntryTest, SecondInputThatIsNoReferenceMakesAStandaloneCall)
         dqvDestroyArray(out[0]);
         EXPECT_EQ(RecorderBlock::Log(), std::vector<std::string>{"cli InitializeSizes"}) << c.what;
     }
+}
+
+// A command-line size query of a block without inputs: its input count 0 is
+// accepted, so the sizing goes on to the outputs, the parameter count and
+// the option word, and the count marks the structure stand-alone.
+TEST_F(EntryTest, CommandLineSizeQueryOfABlockWithoutInputs)
+{
+    quillon::SetBlock(0.0, {std::string("ZELMARConfig"), "cli", quillon::ExecSystem{"", "fr_kel", "kel"}});
+    Inputs in;
+    in.arrays = {dqvCreateDoubleMatrix(0, 0, dqvREAL), dqvCreateDoubleMatrix(0, 0, dqvREAL),
+                 dqvCreateDoubleMatrix(0, 0, dqvREAL), dqvCreateDoubleScalar(0),
+                 MakeMask(DemoMask("ZELMARConfig", {{"ErrorOut", "on"}})), dqvCreateDoubleScalar(0.001)};
+    auto view = in.View();
+    dqvArray* out[1] = {nullptr};
+    ASSERT_EQ(quillon::CallEntry(hvxFunction, 1, out, 6, view.data()), std::nullopt);
+    ASSERT_NE(out[0], nullptr);
+    const auto* sizes = static_cast<const double*>(out[0]->get_pdata());
+    EXPECT_EQ(sizes[2], 1.0);
+    EXPECT_EQ(sizes[3], 0.0);
+    EXPECT_EQ(sizes[7], 2.0);
+    EXPECT_EQ(static_cast<std::uint32_t>(sizes[23]), 0x282020u);
+    EXPECT_EQ(static_cast<std::uint32_t>(sizes[31]) & 0x2u, 0x2u);
+    dqvDestroyArray(out[0]);
 }
 
 TEST_F(EntryTest, StandaloneStructureHoldsTheExtraInputsAsDialogParameters)
@@ -275,7 +307,9 @@ void RecordSymbolicOut(BlockStructure*, int port, int value, const dravent::Symb
 const dravent::SymbolicDimsPair kSymbolicPair{RecordSymbolicIn, RecordSymbolicOut};
 const dravent::DimsInfo kDims{6, 0, nullptr};
 
-enum class Slots { Empty, Filled };
+// Empty: the slots the entry leaves empty; Cleared: every slot empty, also
+// those the entry installed; Filled: every slot filled.
+enum class Slots { Empty, Cleared, Filled };
 
 class FlagTableTest : public PluginTest {
 protected:
@@ -340,9 +374,11 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
     const auto unexpected = [](const char* name) { return std::string("Unexpected call to ") + name; };
     const std::vector<Case> cases = {
         {101, Slots::Empty, false, 0, std::nullopt, {"rec InitializeSampleTimes"}},
+        {101, Slots::Cleared, false, 0, std::nullopt, {"rec InitializeSampleTimes"}},  // called directly
         {103, Slots::Filled, false, 0, varHit, {}},
         {104, Slots::Empty, false, -2, std::nullopt, {"rec Outputs -2"}},
         {104, Slots::Empty, false, 3, std::nullopt, {"rec Outputs 0"}},
+        {104, Slots::Cleared, false, 0, std::nullopt, {"rec Outputs 0"}},
         {107, Slots::Empty, false, 0, std::nullopt, {}},
         {108, Slots::Filled, false, 0, zeroCrossings, {}},
         {111, Slots::Empty, false, 0, unexpected("mdlSetWorkWidths"), {}},
@@ -360,7 +396,9 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
         {116, Slots::Filled, false, 0, std::nullopt, {"port 0 value 4"}},
         {116, Slots::Filled, true, 0, unexpected("mdlSetOutputPortWidth"), {}},
         {117, Slots::Empty, false, 0, std::nullopt, {"rec Start"}},  // the entry filled mdlStart
+        {117, Slots::Cleared, false, 0, unexpected("mdlStart"), {}},
         {119, Slots::Empty, false, 0, std::nullopt, {"rec WriteVgnParameters"}},
+        {119, Slots::Cleared, false, 0, unexpected("mdlVGN"), {}},
         {120, Slots::Empty, false, 0, unexpected("mdlSetInputPortComplexSignal"), {}},
         {120, Slots::Filled, false, 1, std::nullopt, {"port 1 value 4"}},
         {121, Slots::Empty, false, 0, unexpected("mdlSetOutputPortComplexSignal"), {}},
@@ -404,7 +442,7 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
 
     const dravent::CallbackSlots installed = block_->S()->slots;
     for (const Case& c : all) {
-        block_->S()->slots = installed;
+        block_->S()->slots = c.slots == Slots::Cleared ? dravent::CallbackSlots{} : installed;
         block_->S()->aux = {};
         SetFlags(block_->S(), GetFlags(block_->S()) & ~0x1u);
         if (c.slots == Slots::Filled) Fill(c.dimensionMode);

@@ -5,6 +5,7 @@
 #include "record_writers.h"
 
 #include <cstdint>
+#include <map>
 
 namespace zelmar_test {
 namespace {
@@ -147,6 +148,69 @@ TEST_F(RecordWritersTest, ParamSettingsStopsWhenTheOpeningIsRefused)
     EXPECT_TRUE(Written().empty());
 }
 
+// A writer hands back what the code generator answers. The settings record
+// stops at the first answer other than 1: at its opening, after a value, or
+// at its closing, whose answer is its result.
+TEST_F(RecordWritersTest, ParamSettingsStopsAtTheFirstAnswerOtherThanOne)
+{
+    const std::int32_t v[] = {1};
+    struct Case {
+        std::map<long long, int> answers;  // by write number, counted from 1
+        int result;
+        std::vector<std::string> written;  // the writes kept: those not answered 0
+    };
+    const std::vector<std::string> all = {"text KFcnParamSettings {", "value 6 A dt6 1x1 1", "value 6 B dt6 1x1 1",
+                                          "text }"};
+    const auto first = [&](std::size_t n) { return std::vector<std::string>(all.begin(), all.begin() + n); };
+    const Case cases[] = {
+        {{}, 1, all},
+        {{{1, 2}}, 2, first(1)},
+        {{{1, -1}}, -1, first(1)},
+        {{{2, 3}}, 3, first(2)},
+        {{{2, 0}}, 0, first(1)},
+        {{{3, 2}}, 2, first(3)},
+        {{{4, 5}}, 5, all},
+    };
+    for (const Case& c : cases) {
+        dravent::HostBlockOptions options;
+        options.writeResults = c.answers;
+        block_ = &AddBlock(2.0, "ErrorInjection", "kel", std::move(options));
+        EXPECT_EQ(dvsWriteVGNParamSettings(
+                      S(), 2, {6, "A", static_cast<const void*>(v), 6, 6, "B", static_cast<const void*>(v), 6}),
+                  c.result);
+        EXPECT_EQ(Written(), c.written);
+        EXPECT_EQ(block_->ErrorStatus(), std::nullopt);
+    }
+}
+
+// The other writers hand the code generator's answer back unchanged; the
+// work-vector definitions stop at the first answer other than 1.
+TEST_F(RecordWritersTest, WritersReturnTheAnswerOfTheCodeGenerator)
+{
+    const std::int32_t v[] = {1};
+    for (int answer : {2, -1}) {
+        dravent::HostBlockOptions options;
+        options.writeResults = {{1, answer}, {2, answer}};
+        block_ = &AddBlock(2.0, "ErrorInjection", "kel", std::move(options));
+        EXPECT_EQ(WriteVgnRecordText(S(), "A {"), answer);
+        EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 6, "B", v, {6}), answer);
+    }
+
+    // Writes of one element: the count, the opening, three pairs, the closing.
+    const std::vector<std::string> all = {"value 6 NumPWorkDefines dt6 1x1 1", "text PWorkDefine {",
+                                          "value 1 Name dt0 1x1 'A'",       "value 6 Width dt6 1x1 1",
+                                          "value 6 StartIndex dt6 1x1 0",   "text }"};
+    for (std::size_t n = 1; n <= all.size(); ++n) {
+        dravent::HostBlockOptions options;
+        options.writeResults = {{static_cast<long long>(n), 3}};
+        block_ = &AddBlock(2.0, "ErrorInjection", "kel", std::move(options));
+        SetNumPWork(S(), 1);
+        EXPECT_EQ(dvsWriteVGNWorkVect(S(), "PWork", 1, {"A", 1}), 3) << n;
+        EXPECT_EQ(Written(), std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)))
+            << n;
+    }
+}
+
 TEST_F(RecordWritersTest, WorkVectorDefinitions)
 {
     struct Case {
@@ -238,6 +302,70 @@ TEST_F(RecordWritersTest, Parameters)
     for (const Case& c : cases) {
         EXPECT_EQ(dvsWriteVGNParameters(S(), 1, c.groups), 0) << c.what;
         EXPECT_EQ(block_->ErrorStatus(), c.error) << c.what;
+    }
+}
+
+// The parameters stop only on an answer of 0; another answer is passed
+// over, and the last answer is the result.
+TEST_F(RecordWritersTest, ParametersStopOnlyOnZero)
+{
+    const double v[] = {1, 2};
+    struct Case {
+        std::map<long long, int> answers;
+        int result;
+        std::vector<std::string> written;
+    };
+    const std::vector<std::string> all = {"param 4 A dt0 2x1 1 2", "param 4 B dt0 2x1 1 2", "param 4 C dt0 2x1 1 2"};
+    const Case cases[] = {
+        {{}, 1, all},
+        {{{1, 2}}, 1, all},
+        {{{2, -1}}, 1, all},
+        {{{3, 7}}, 7, all},
+        {{{2, 0}}, 0, {all[0]}},
+        {{{1, 0}}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        dravent::HostBlockOptions options;
+        options.writeResults = c.answers;
+        block_ = &AddBlock(2.0, "ErrorInjection", "kel", std::move(options));
+        EXPECT_EQ(dvsWriteVGNParameters(S(), 3,
+                                        {4, "A", "t", static_cast<const void*>(v), 2,  //
+                                         4, "B", "t", static_cast<const void*>(v), 2,  //
+                                         4, "C", "t", static_cast<const void*>(v), 2}),
+                  c.result);
+        EXPECT_EQ(Written(), c.written);
+        EXPECT_EQ(block_->ErrorStatus(), std::nullopt);
+    }
+}
+
+// The same stop on the road through the host: the pack block's settings
+// record ends where the code generator answers other than 1. Its writes:
+// the parameter record, the settings opening, three vectors, the closing.
+TEST(RecordWritersRoadTest, SettingsRecordStopsWhereTheHostSays)
+{
+    struct Case {
+        nlohmann::json answers;
+        std::size_t records;
+    };
+    const Case cases[] = {
+        {nlohmann::json::object(), 6},
+        {{{"2", 2}}, 2},
+        {{{"3", 2}}, 3},
+        {{{"4", -1}}, 4},
+        {{{"3", 0}}, 2},
+    };
+    nlohmann::json model = DemoModel();
+    nlohmann::json pack;
+    for (const auto& block : model["blocks"])
+        if (block["maskType"] == "FlexRayPackPDU") pack = block;
+    ASSERT_TRUE(pack.is_object());
+    for (const Case& c : cases) {
+        pack["writeResults"] = c.answers;
+        const auto result = RunPluginModel({{"blocks", {pack}}});
+        ASSERT_EQ(result.exitCode, 0) << result.error << result.table;
+        const auto& records = result.report["blocks"][0]["records"];
+        ASSERT_EQ(records.size(), c.records) << c.answers;
+        EXPECT_EQ(records[1]["text"], "KFcnParamSettings {") << c.answers;
     }
 }
 
