@@ -70,6 +70,11 @@ TEST_F(EntryTest, ArgumentErrorsCarryTheirExactText)
         {"flag NaN", 1, 4, scalar(std::nan("")), kFlagText},
         {"flag 3e9", 1, 4, scalar(3e9), kFlagText},
         {"flag -3e9", 1, 4, scalar(-3e9), kFlagText},
+        // The ends of the signed 32-bit range are integers, one past them not.
+        {"flag 2^31", 1, 4, scalar(2147483648.0), kFlagText},
+        {"flag -2^31 - 1", 1, 4, scalar(-2147483649.0), kFlagText},
+        {"flag 2^31 - 1", 1, 4, scalar(2147483647.0), "Invalid flag passed to " + kDescription},
+        {"flag -2^31", 1, 4, scalar(-2147483648.0), "Invalid flag passed to " + kDescription},
         {"flag 1-by-2", 1, 4, [] { return dqvCreateDoubleMatrix(1, 2, dqvREAL); }, kFlagText},
         {"flag empty", 1, 4, [] { return dqvCreateDoubleMatrix(0, 0, dqvREAL); }, kFlagText},
         {"flag complex", 1, 4, [] { return quillon::CreateComplexScalar(0, 1); }, kFlagText},
@@ -128,6 +133,8 @@ TEST_F(EntryTest, HostStructureGetsCallbacksVersionAndRegistrationCall)
     block.S()->sizes[17] = 7;
     block.S()->sizes[18] = -5;
     block.S()->sizes[30] = -3;  // other fields are copied as signed values
+    block.S()->sizes[14] = -4;
+    block.S()->sizes[24] = -5;
 
     const auto result = dravent::RegisterSizes(hvxFunction, block);
     ASSERT_FALSE(result.hostError);
@@ -138,6 +145,8 @@ TEST_F(EntryTest, HostStructureGetsCallbacksVersionAndRegistrationCall)
     EXPECT_EQ(result.sizes[17], 7.0);
     EXPECT_EQ(result.sizes[18], 4294967291.0);
     EXPECT_EQ(result.sizes[30], -3.0);
+    EXPECT_EQ(result.sizes[14], -4.0);
+    EXPECT_EQ(result.sizes[24], -5.0);
     EXPECT_EQ(static_cast<std::uint32_t>(result.sizes[23]) & 0x2000u, 0x2000u);
     EXPECT_EQ(GetOptions(block.S()) & 0x2000u, 0x2000u);
     EXPECT_EQ(block.S()->sizes[19], 8480229);
@@ -153,6 +162,14 @@ TEST_F(EntryTest, HostStructureGetsCallbacksVersionAndRegistrationCall)
     EXPECT_EQ(slots.mdlTerminate, &mdlTerminate);
     EXPECT_EQ(slots.mdlSetWorkWidths, nullptr);
     EXPECT_EQ(block.GenericCalls(), (std::vector<std::pair<int, int>>{{280, 1}}));
+
+    // Without the host entry the registration call is skipped.
+    dravent::HostBlockOptions options;
+    options.hostEntry = false;
+    auto& noEntry = AddBlock(2.5, "ZELMARConfig", "kel", std::move(options));
+    ASSERT_FALSE(dravent::RegisterSizes(hvxFunction, noEntry).hostError);
+    EXPECT_EQ(noEntry.S()->slots.mdlInitializeSizes, &mdlInitializeSizes);
+    EXPECT_TRUE(noEntry.GenericCalls().empty());
 }
 
 TEST_F(EntryTest, SizesOfInitializeSizesReachTheSizesVector)
@@ -254,18 +271,37 @@ TEST_F(EntryTest, StandaloneStructureHoldsTheExtraInputsAsDialogParameters)
 
 TEST_F(EntryTest, StandalonePortCounts)
 {
+    struct Side {
+        const char* what;
+        int (*set)(BlockStructure*, int);
+        int sizeField;
+        const void* (*records)(const BlockStructure*);
+    };
+    const Side sides[] = {
+        {"inputs", StandaloneSetInputPortCount, 3, [](const BlockStructure* S) -> const void* { return S->inputPorts; }},
+        {"outputs", StandaloneSetOutputPortCount, 2,
+         [](const BlockStructure* S) -> const void* { return S->outputPorts; }},
+    };
+    for (const Side& side : sides) {
+        BlockStructure* S = CreateStandaloneStructure(4, nullptr);
+        SetFlags(S, 0x40);
+        S->sizes[side.sizeField] = 5;
+        EXPECT_EQ(side.set(S, -1), 0) << side.what;
+        EXPECT_EQ(S->sizes[side.sizeField], 5) << side.what;
+        EXPECT_EQ(GetFlags(S), 0x40u) << side.what;
+
+        EXPECT_EQ(side.set(S, 0), 1) << side.what;
+        EXPECT_EQ(S->sizes[side.sizeField], 0) << side.what;
+        EXPECT_EQ(GetFlags(S), 0x42u) << side.what;
+        EXPECT_EQ(side.records(S), nullptr) << side.what;
+
+        EXPECT_EQ(side.set(S, 1), 1) << side.what;
+        EXPECT_EQ(S->sizes[side.sizeField], 1) << side.what;
+        EXPECT_NE(side.records(S), nullptr) << side.what;
+        quillon::ReclaimCallMemory();
+    }
+
     BlockStructure* S = CreateStandaloneStructure(4, nullptr);
-    SetFlags(S, 0x40);
-    S->sizes[2] = 5;
-    EXPECT_EQ(StandaloneSetOutputPortCount(S, -1), 0);
-    EXPECT_EQ(S->sizes[2], 5);
-    EXPECT_EQ(GetFlags(S), 0x40u);
-
-    EXPECT_EQ(StandaloneSetOutputPortCount(S, 0), 1);
-    EXPECT_EQ(S->sizes[2], 0);
-    EXPECT_EQ(GetFlags(S), 0x42u);
-    EXPECT_EQ(S->outputPorts, nullptr);
-
     EXPECT_EQ(StandaloneSetInputPortCount(S, 2), 1);
     EXPECT_EQ(S->sizes[3], 2);
     ASSERT_NE(S->inputPorts, nullptr);
