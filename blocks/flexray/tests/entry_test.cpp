@@ -38,7 +38,8 @@ using ArrayMaker = std::function<dqvArray*()>;
 class EntryTest : public PluginTest {
 protected:
     // Calls the entry with `nrhs` inputs: [1] an empty double, [3] `flag`,
-    // the rest empty doubles. Returns hvxErrMsgTxt's text, if any.
+    // the rest empty doubles. Returns hvxErrMsgTxt's text, if any; notes in
+    // sizesReturned_ whether a sizes vector came back.
     std::optional<std::string> Call(int nlhs, int nrhs, const ArrayMaker& flag)
     {
         Inputs in;
@@ -47,9 +48,12 @@ protected:
         auto view = in.View();
         dqvArray* out[2] = {nullptr, nullptr};
         auto error = quillon::CallEntry(hvxFunction, nlhs, out, nrhs, view.data());
+        sizesReturned_ = out[0] != nullptr;
         if (out[0]) dqvDestroyArray(out[0]);
         return error;
     }
+
+    bool sizesReturned_ = false;
 };
 
 TEST_F(EntryTest, ArgumentErrorsCarryTheirExactText)
@@ -88,6 +92,7 @@ TEST_F(EntryTest, ArgumentErrorsCarryTheirExactText)
     quillon::SetBlock(0.0, {std::string("ZELMARConfig"), "cli", quillon::ExecSystem{"", "fr_kel", "kel"}});
     for (const Case& c : cases) {
         EXPECT_EQ(Call(c.nlhs, c.nrhs, c.flag), c.error) << c.what;
+        EXPECT_EQ(sizesReturned_, !c.error) << c.what;
         DeleteAllBlockObjects();
     }
 }
@@ -341,11 +346,14 @@ void RecordSymbolicOut(BlockStructure*, int port, int value, const dravent::Symb
 }
 
 const dravent::SymbolicDimsPair kSymbolicPair{RecordSymbolicIn, RecordSymbolicOut};
+const dravent::SymbolicDimsPair kInputOnlyPair{RecordSymbolicIn, nullptr};
 const dravent::DimsInfo kDims{6, 0, nullptr};
 
 // Empty: the slots the entry leaves empty; Cleared: every slot empty, also
-// those the entry installed; Filled: every slot filled.
-enum class Slots { Empty, Cleared, Filled };
+// those the entry installed; Filled: every slot filled; AuxOnly: only the
+// auxiliary table filled; InputPair: every slot filled, but the symbolic
+// pair holds only its input function.
+enum class Slots { Empty, Cleared, Filled, AuxOnly, InputPair };
 
 class FlagTableTest : public PluginTest {
 protected:
@@ -372,19 +380,19 @@ protected:
         s.mdlSetInputPortDataType = s.mdlSetOutputPortDataType = RecordPortValue;
         s.mdlSetInputPortComplexSignal = s.mdlSetOutputPortComplexSignal = RecordPortValue;
         s.mdlSetInputPortSampleTime = s.mdlSetOutputPortSampleTime = RecordPortTime;
-        if (dimensionMode) {
-            s.mdlSetInputPortWidth.dims = s.mdlSetOutputPortWidth.dims = RecordPortDims;
-            SetFlags(block_->S(), GetFlags(block_->S()) | 0x1);
-        } else {
-            s.mdlSetInputPortWidth.width = s.mdlSetOutputPortWidth.width = RecordPortValue;
-            SetFlags(block_->S(), GetFlags(block_->S()) & ~0x1u);
-        }
+        if (dimensionMode) s.mdlSetInputPortWidth.dims = s.mdlSetOutputPortWidth.dims = RecordPortDims;
+        else s.mdlSetInputPortWidth.width = s.mdlSetOutputPortWidth.width = RecordPortValue;
+        FillAux(&kSymbolicPair);
+    }
+
+    void FillAux(const dravent::SymbolicDimsPair* pair)
+    {
         auto& a = block_->S()->aux;
         a.mdlSetInputPortFrameData = RecordPortValue;
         a.mdlSetDefaultPortDimensionInfo = a.mdlSetDefaultPortDataTypes = a.mdlSetDefaultPortComplexSignals =
             RecordBlockSlot;
         a.mdlInitializePropagationPass = RecordPort;
-        a.symbolicDims = &kSymbolicPair;
+        a.symbolicDims = pair;
     }
 
     dravent::HostBlock* block_ = nullptr;
@@ -415,6 +423,8 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
         {104, Slots::Empty, false, -2, std::nullopt, {"rec Outputs -2"}},
         {104, Slots::Empty, false, 3, std::nullopt, {"rec Outputs 0"}},
         {104, Slots::Cleared, false, 0, std::nullopt, {"rec Outputs 0"}},
+        {104, Slots::Empty, false, -1, std::nullopt, {"rec Outputs 0"}},
+        {104, Slots::Empty, false, -3, std::nullopt, {"rec Outputs 0"}},
         {107, Slots::Empty, false, 0, std::nullopt, {}},
         {108, Slots::Filled, false, 0, zeroCrossings, {}},
         {111, Slots::Empty, false, 0, unexpected("mdlSetWorkWidths"), {}},
@@ -464,9 +474,14 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
         {149, Slots::Empty, true, 0, unexpected("mdlSetInputPortSymbolicDimensions"), {}},
         {149, Slots::Filled, true, 1, std::nullopt, {"symbolic in 1 4"}},
         {149, Slots::Filled, false, 1, unexpected("mdlSetInputPortSymbolicDimensions"), {}},
+        {149, Slots::AuxOnly, true, 1, unexpected("mdlSetInputPortSymbolicDimensions"), {}},
+        {149, Slots::InputPair, true, 1, std::nullopt, {"symbolic in 1 4"}},
         {150, Slots::Empty, true, 0, unexpected("mdlSetOutputPortSymbolicDimensions"), {}},
         {150, Slots::Filled, true, 1, std::nullopt, {"symbolic out 1 4"}},
         {150, Slots::Filled, false, 1, unexpected("mdlSetOutputPortSymbolicDimensions"), {}},
+        {150, Slots::AuxOnly, true, 1, unexpected("mdlSetOutputPortSymbolicDimensions"), {}},
+        // A pair without its output function is no slot to call.
+        {150, Slots::InputPair, true, 1, unexpected("mdlSetOutputPortSymbolicDimensions"), {}},
     };
     // Every flag from 90 to 160 that the table does not name is invalid.
     std::vector<Case> all = cases;
@@ -480,9 +495,11 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
     for (const Case& c : all) {
         block_->S()->slots = c.slots == Slots::Cleared ? dravent::CallbackSlots{} : installed;
         block_->S()->aux = {};
-        SetFlags(block_->S(), GetFlags(block_->S()) & ~0x1u);
-        if (c.slots == Slots::Filled) Fill(c.dimensionMode);
-        else if (c.dimensionMode) SetFlags(block_->S(), GetFlags(block_->S()) | 0x1);
+        // Dimension mode is bit 0x1 alone: out of it every other bit is set.
+        SetFlags(block_->S(), c.dimensionMode ? 0x1u : ~0x1u);
+        if (c.slots == Slots::Filled || c.slots == Slots::InputPair) Fill(c.dimensionMode);
+        if (c.slots == Slots::AuxOnly) FillAux(&kSymbolicPair);
+        if (c.slots == Slots::InputPair) FillAux(&kInputOnlyPair);
         block_->ClearErrorStatus();
         gSlotCalls.clear();
         RecorderBlock::Log().clear();
@@ -649,6 +666,8 @@ TEST_F(FlagGuardTest, FlagOutsideTheIntRangeIsInvalid)
         {-4294967296.0 + 119.0, invalid, {}},
         {3e9, invalid, {}},
         {-3e9, invalid, {}},
+        {2147483648.0, invalid, {}},
+        {-2147483649.0, invalid, {}},
         {std::nan(""), invalid, {}},
         {inf, invalid, {}},
         {-inf, invalid, {}},
