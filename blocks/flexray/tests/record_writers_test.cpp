@@ -67,9 +67,14 @@ TEST_F(RecordWritersTest, NameValuePairChecksInOrder)
         {.what = "code -1, empty name", .code = -1, .name = "", .value = data, .error = badCode},
         {.what = "empty name, no value", .code = 1, .name = "", .value = kNoValue, .error = badName},
         {.what = "absent name", .code = 6, .name = kNoName, .value = data, .further = {6}, .error = badName},
+        {.what = "empty name before missing further arguments", .code = 7, .name = "", .value = data,
+         .error = badName},
+        {.what = "code 0", .code = 0, .value = "text", .result = 1},
         {.what = "negative count", .code = 7, .value = data, .further = {6, -1}, .error = badShape},
         {.what = "matrix 2x0", .code = 5, .value = data, .further = {0, 2, 0}, .error = badShape},
         {.what = "matrix 0x3", .code = 8, .value = data, .further = {6, 0, 3}, .error = badShape},
+        {.what = "matrix 1x-1", .code = 8, .value = data, .further = {6, 1, -1}, .error = badShape},
+        {.what = "two-part matrix 2x0", .code = 10, .value = &halfPair, .further = {6, 2, 0}, .error = badShape},
         {.what = "matrix 0x0 without value", .code = 5, .value = kNoValue, .further = {0, 0, 0}, .result = 1},
         {.what = "vector count 0 without value", .code = 7, .value = kNoValue, .further = {6, 0}, .result = 1},
         {.what = "value missing", .code = 6, .value = kNoValue, .further = {6}, .error = badValue},
@@ -132,12 +137,27 @@ TEST_F(RecordWritersTest, ParamSettingsWithoutGroupsWritesNothing)
     EXPECT_EQ(block_->ErrorStatus(), std::nullopt);
 }
 
-TEST_F(RecordWritersTest, ParamSettingsBadCodeLeavesTheRecordOpen)
+// A bad second group ends the record after the first; the record is left open.
+TEST_F(RecordWritersTest, ParamSettingsBadGroupLeavesTheRecordOpen)
 {
     const std::int32_t v[] = {1};
-    EXPECT_EQ(dvsWriteVGNParamSettings(S(), 2, {6, "A", static_cast<const void*>(v), 6, 12, "B"}), 0);
-    EXPECT_EQ(block_->ErrorStatus(), "Invalid DVSWRITE_VALUE_type passed to dvsWriteVGNParamSettings");
-    EXPECT_EQ(Written(), (std::vector<std::string>{"text KFcnParamSettings {", "value 6 A dt6 1x1 1"}));
+    struct Case {
+        const char* what;
+        VgnArgs groups;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"code 12", {6, "A", static_cast<const void*>(v), 6, 12, "B"},
+         "Invalid DVSWRITE_VALUE_type passed to dvsWriteVGNParamSettings"},
+        {"empty name", {6, "A", static_cast<const void*>(v), 6, 6, "", static_cast<const void*>(v), 6},
+         "Invalid name passed to dvsWriteVGNNameValuePair"},
+    };
+    for (const Case& c : cases) {
+        block_ = &AddBlock(2.0, "ErrorInjection");
+        EXPECT_EQ(dvsWriteVGNParamSettings(S(), 2, c.groups), 0) << c.what;
+        EXPECT_EQ(block_->ErrorStatus(), c.error) << c.what;
+        EXPECT_EQ(Written(), (std::vector<std::string>{"text KFcnParamSettings {", "value 6 A dt6 1x1 1"})) << c.what;
+    }
 }
 
 TEST_F(RecordWritersTest, ParamSettingsStopsWhenTheOpeningIsRefused)
