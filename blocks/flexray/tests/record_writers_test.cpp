@@ -265,6 +265,41 @@ TEST_F(RecordWritersTest, WorkVectorDefinitions)
     }
 }
 
+// Each name is checked against its own vector's registered length (here
+// RWork 3, IWork 5, PWork 7), by the total of the widths.
+TEST_F(RecordWritersTest, WorkVectorTotalMatchesItsOwnVector)
+{
+    struct Case {
+        const char* name;
+        int secondWidth;  // the first element is 2 wide
+        std::optional<std::string> error;
+    };
+    const auto mismatch = [](const char* name, int total, int registered) {
+        return "Error in dvsWriteVGNWorkVect.  The total number of " + std::string(name) +
+               "Defines written to the .vgn file (= " + std::to_string(total) + "), should be equal to number of " +
+               name + " (= " + std::to_string(registered) + "), registered in mdlInitializeSizes";
+    };
+    const Case cases[] = {
+        {"RWork", 1, std::nullopt},
+        {"IWork", 3, std::nullopt},
+        {"PWork", 5, std::nullopt},
+        {"PWork", 4, mismatch("PWork", 6, 7)},
+        {"RWork", 2, mismatch("RWork", 4, 3)},
+    };
+    for (const Case& c : cases) {
+        block_ = &AddBlock(2.0, "ErrorInjection");
+        SetNumRWork(S(), 3);
+        SetNumIWork(S(), 5);
+        SetNumPWork(S(), 7);
+        EXPECT_EQ(dvsWriteVGNWorkVect(S(), c.name, 2, {"A", 2, "B", c.secondWidth}), c.error ? 0 : 1) << c.name;
+        EXPECT_EQ(block_->ErrorStatus(), c.error) << c.name;
+        std::vector<double> starts;
+        for (const auto& r : block_->Records())
+            if (r.name == "StartIndex") starts.insert(starts.end(), r.numbers.begin(), r.numbers.end());
+        EXPECT_EQ(starts, (std::vector<double>{0, 2})) << c.name;
+    }
+}
+
 TEST_F(RecordWritersTest, WorkVectorNameIsCheckedBeforeTheCount)
 {
     const std::string badName =
