@@ -16,8 +16,9 @@ using Kind = dravent::Record::Kind;
 std::string Describe(const dravent::Record& r)
 {
     if (r.kind == Kind::Text) return "text " + r.text;
-    std::string out = (r.kind == Kind::Value ? "value " : "param ") + std::to_string(r.code) + " " + r.name + " dt" +
-                      std::to_string(r.dataType) + " " + std::to_string(r.rows) + "x" + std::to_string(r.cols);
+    std::string out = (r.kind == Kind::Value ? "value " : "param ") + std::to_string(r.code) + " " + r.name +
+                      (r.kind == Kind::Parameter ? " \"" + r.tag + "\"" : "") + " dt" + std::to_string(r.dataType) +
+                      " " + std::to_string(r.rows) + "x" + std::to_string(r.cols);
     for (const auto& t : r.texts) out += " '" + t + "'";
     for (double d : r.numbers) out += " " + std::to_string(static_cast<long long>(d));
     return out;
@@ -335,11 +336,15 @@ TEST_F(RecordWritersTest, Parameters)
 {
     const double v[] = {1, 2};
     EXPECT_EQ(dvsWriteVGNParameters(S(), 0, {}), 1);
-    EXPECT_EQ(dvsWriteVGNParameters(S(), 2,
-                                    {4, "Gains", "tag1", static_cast<const void*>(v), 2,  //
-                                     7, "Empty", "tag2", static_cast<const void*>(nullptr), 0, 6}),
+    EXPECT_EQ(dvsWriteVGNParameters(S(), 4,
+                                    {4, "Gains", "tag1", static_cast<const void*>(v), 2,                  //
+                                     7, "Empty", "tag2", static_cast<const void*>(nullptr), 0, 6,        //
+                                     9, "Pair", "tag3", static_cast<const void*>(v), static_cast<const void*>(nullptr), 2, 0,  //
+                                     10, "PairM", "tag4", static_cast<const void*>(v), static_cast<const void*>(v), 1, 2, 0}),
               1);
-    EXPECT_EQ(Written(), (std::vector<std::string>{"param 4 Gains dt0 2x1 1 2", "param 7 Empty dt6 0x0"}));
+    EXPECT_EQ(Written(), (std::vector<std::string>{"param 4 Gains \"tag1\" dt0 2x1 1 2", "param 7 Empty \"tag2\" dt6 0x0",
+                                                   "param 9 Pair \"tag3\" dt0 2x1 1 2",
+                                                   "param 10 PairM \"tag4\" dt0 1x2 1 2"}));
 
     struct Case {
         const char* what;
@@ -353,6 +358,9 @@ TEST_F(RecordWritersTest, Parameters)
         {"no value", {4, "A", "t", static_cast<const void*>(nullptr), 2}, invalid},
         {"one of rows and columns 0", {5, "A", "t", static_cast<const void*>(v), 2, 0}, invalid},
         {"negative rows", {8, "A", "t", static_cast<const void*>(v), -1, -1, 6}, invalid},
+        {"negative rows only", {8, "A", "t", static_cast<const void*>(v), -1, 2, 6}, invalid},
+        {"negative columns only", {8, "A", "t", static_cast<const void*>(v), 2, -1, 6}, invalid},
+        {"pair without first part", {9, "A", "t", static_cast<const void*>(nullptr), static_cast<const void*>(v), 2, 6}, invalid},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dvsWriteVGNParameters(S(), 1, c.groups), 0) << c.what;
@@ -370,7 +378,8 @@ TEST_F(RecordWritersTest, ParametersStopOnlyOnZero)
         int result;
         std::vector<std::string> written;
     };
-    const std::vector<std::string> all = {"param 4 A dt0 2x1 1 2", "param 4 B dt0 2x1 1 2", "param 4 C dt0 2x1 1 2"};
+    const std::vector<std::string> all = {"param 4 A \"t\" dt0 2x1 1 2", "param 4 B \"t\" dt0 2x1 1 2",
+                                          "param 4 C \"t\" dt0 2x1 1 2"};
     const Case cases[] = {
         {{}, 1, all},
         {{{1, 2}}, 1, all},
