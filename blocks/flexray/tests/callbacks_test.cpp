@@ -114,6 +114,14 @@ TEST_F(CallbacksTest, SizingTwiceCreatesOneObjectAndSizesItTwice)
     mdlInitializeSizes(recorded.S());
     mdlInitializeSizes(recorded.S());
     EXPECT_EQ(RecorderBlock::Log(), (std::vector<std::string>{"rec InitializeSizes", "rec InitializeSizes"}));
+
+    // The mask type is read only for a new object: a registered handle keeps
+    // its object, also when its block now has a type that is not served.
+    quillon::SetBlock(2.0, {std::string("ZELMARModelUpdate"), "b", quillon::ExecSystem{"", "x", "kel"}});
+    RecorderBlock::Log().clear();
+    mdlInitializeSizes(recorded.S());
+    EXPECT_EQ(recorded.ErrorStatus(), std::nullopt);
+    EXPECT_EQ(RecorderBlock::Log(), std::vector<std::string>{"rec InitializeSizes"});
 }
 
 TEST_F(CallbacksTest, SampleTimesCallOnHostSystemOnlyForHost)

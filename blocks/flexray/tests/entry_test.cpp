@@ -38,7 +38,8 @@ using ArrayMaker = std::function<dqvArray*()>;
 class EntryTest : public PluginTest {
 protected:
     // Calls the entry with `nrhs` inputs: [1] an empty double, [3] `flag`,
-    // the rest empty doubles. Returns hvxErrMsgTxt's text, if any.
+    // the rest empty doubles. Returns hvxErrMsgTxt's text, if any; notes in
+    // sizesReturned_ whether a sizes vector came back.
     std::optional<std::string> Call(int nlhs, int nrhs, const ArrayMaker& flag)
     {
         Inputs in;
@@ -47,9 +48,12 @@ protected:
         auto view = in.View();
         dqvArray* out[2] = {nullptr, nullptr};
         auto error = quillon::CallEntry(hvxFunction, nlhs, out, nrhs, view.data());
+        sizesReturned_ = out[0] != nullptr;
         if (out[0]) dqvDestroyArray(out[0]);
         return error;
     }
+
+    bool sizesReturned_ = false;
 };
 
 TEST_F(EntryTest, ArgumentErrorsCarryTheirExactText)
@@ -70,6 +74,11 @@ TEST_F(EntryTest, ArgumentErrorsCarryTheirExactText)
         {"flag NaN", 1, 4, scalar(std::nan("")), kFlagText},
         {"flag 3e9", 1, 4, scalar(3e9), kFlagText},
         {"flag -3e9", 1, 4, scalar(-3e9), kFlagText},
+        // The ends of the signed 32-bit range are integers, one past them not.
+        {"flag 2^31", 1, 4, scalar(2147483648.0), kFlagText},
+        {"flag -2^31 - 1", 1, 4, scalar(-2147483649.0), kFlagText},
+        {"flag 2^31 - 1", 1, 4, scalar(2147483647.0), "Invalid flag passed to " + kDescription},
+        {"flag -2^31", 1, 4, scalar(-2147483648.0), "Invalid flag passed to " + kDescription},
         {"flag 1-by-2", 1, 4, [] { return dqvCreateDoubleMatrix(1, 2, dqvREAL); }, kFlagText},
         {"flag empty", 1, 4, [] { return dqvCreateDoubleMatrix(0, 0, dqvREAL); }, kFlagText},
         {"flag complex", 1, 4, [] { return quillon::CreateComplexScalar(0, 1); }, kFlagText},
@@ -83,6 +92,7 @@ TEST_F(EntryTest, ArgumentErrorsCarryTheirExactText)
     quillon::SetBlock(0.0, {std::string("ZELMARConfig"), "cli", quillon::ExecSystem{"", "fr_kel", "kel"}});
     for (const Case& c : cases) {
         EXPECT_EQ(Call(c.nlhs, c.nrhs, c.flag), c.error) << c.what;
+        EXPECT_EQ(sizesReturned_, !c.error) << c.what;
         DeleteAllBlockObjects();
     }
 }
@@ -101,6 +111,10 @@ TEST_F(EntryTest, NameMismatchIsRaisedBeforeAnySlotIsFilled)
         {"zelmar_block",
          "K-function name mismatch. Name in source is \"#define K_FUNCTION_NAME zelmar_blocks\", whereas name of "
          "the K-function HVX file is \"zelmar_block\". The source needs to be updated"},
+        // The whole name is compared, not only its beginning.
+        {"zelmar_blocks_v2",
+         "K-function name mismatch. Name in source is \"#define K_FUNCTION_NAME zelmar_blocks\", whereas name of "
+         "the K-function HVX file is \"zelmar_blocks_v2\". The source needs to be updated"},
         // Cut to the 256-character buffer.
         {longName, fullText.substr(0, 255)},
     };
@@ -124,6 +138,8 @@ TEST_F(EntryTest, HostStructureGetsCallbacksVersionAndRegistrationCall)
     block.S()->sizes[17] = 7;
     block.S()->sizes[18] = -5;
     block.S()->sizes[30] = -3;  // other fields are copied as signed values
+    block.S()->sizes[14] = -4;
+    block.S()->sizes[24] = -5;
 
     const auto result = dravent::RegisterSizes(hvxFunction, block);
     ASSERT_FALSE(result.hostError);
@@ -134,6 +150,8 @@ TEST_F(EntryTest, HostStructureGetsCallbacksVersionAndRegistrationCall)
     EXPECT_EQ(result.sizes[17], 7.0);
     EXPECT_EQ(result.sizes[18], 4294967291.0);
     EXPECT_EQ(result.sizes[30], -3.0);
+    EXPECT_EQ(result.sizes[14], -4.0);
+    EXPECT_EQ(result.sizes[24], -5.0);
     EXPECT_EQ(static_cast<std::uint32_t>(result.sizes[23]) & 0x2000u, 0x2000u);
     EXPECT_EQ(GetOptions(block.S()) & 0x2000u, 0x2000u);
     EXPECT_EQ(block.S()->sizes[19], 8480229);
@@ -149,6 +167,14 @@ TEST_F(EntryTest, HostStructureGetsCallbacksVersionAndRegistrationCall)
     EXPECT_EQ(slots.mdlTerminate, &mdlTerminate);
     EXPECT_EQ(slots.mdlSetWorkWidths, nullptr);
     EXPECT_EQ(block.GenericCalls(), (std::vector<std::pair<int, int>>{{280, 1}}));
+
+    // Without the host entry the registration call is skipped.
+    dravent::HostBlockOptions options;
+    options.hostEntry = false;
+    auto& noEntry = AddBlock(2.5, "ZELMARConfig", "kel", std::move(options));
+    ASSERT_FALSE(dravent::RegisterSizes(hvxFunction, noEntry).hostError);
+    EXPECT_EQ(noEntry.S()->slots.mdlInitializeSizes, &mdlInitializeSizes);
+    EXPECT_TRUE(noEntry.GenericCalls().empty());
 }
 
 TEST_F(EntryTest, SizesOfInitializeSizesReachTheSizesVector)
@@ -164,9 +190,13 @@ TEST_F(EntryTest, SizesOfInitializeSizesReachTheSizesVector)
 
 TEST_F(EntryTest, SecondInputThatIsNoReferenceMakesAStandaloneCall)
 {
-    // The block at handle 0 answers for a command-line call.
+    // The block at handle 0 answers for a command-line call; the host block
+    // "host" answers when a reference reaches its structure.
     Register(0.0, "cli");
     quillon::SetBlock(0.0, {std::string("ZELMARConfig"), "cli", quillon::ExecSystem{"", "fr_kel", "kel"}});
+    auto& host = AddBlock(7.5, "ZELMARConfig");
+    Register(7.5, "host");
+    const auto* reference = static_cast<const double*>(host.StructureReference()->get_pdata());
     struct Case {
         const char* what;
         std::function<dqvArray*()> second;
@@ -176,6 +206,7 @@ TEST_F(EntryTest, SecondInputThatIsNoReferenceMakesAStandaloneCall)
         {"no data", [] { return dqvCreateDoubleMatrix(3, 0, dqvREAL); }},
         {"two rows", [] { return Column({1, 8480229}); }},
         {"text of three characters", [] { return quillon::CreateString("abc"); }},
+        {"a reference with a fourth row", [&] { return Column({reference[0], reference[1], reference[2], 0}); }},
     };
     for (const Case& c : cases) {
         RecorderBlock::Log().clear();
@@ -192,6 +223,29 @@ TEST_F(EntryTest, SecondInputThatIsNoReferenceMakesAStandaloneCall)
         dqvDestroyArray(out[0]);
         EXPECT_EQ(RecorderBlock::Log(), std::vector<std::string>{"cli InitializeSizes"}) << c.what;
     }
+}
+
+// A command-line size query of a block without inputs: its input count 0 is
+// accepted, so the sizing goes on to the outputs, the parameter count and
+// the option word, and the count marks the structure stand-alone.
+TEST_F(EntryTest, CommandLineSizeQueryOfABlockWithoutInputs)
+{
+    quillon::SetBlock(0.0, {std::string("ZELMARConfig"), "cli", quillon::ExecSystem{"", "fr_kel", "kel"}});
+    Inputs in;
+    in.arrays = {dqvCreateDoubleMatrix(0, 0, dqvREAL), dqvCreateDoubleMatrix(0, 0, dqvREAL),
+                 dqvCreateDoubleMatrix(0, 0, dqvREAL), dqvCreateDoubleScalar(0),
+                 MakeMask(DemoMask("ZELMARConfig", {{"ErrorOut", "on"}})), dqvCreateDoubleScalar(0.001)};
+    auto view = in.View();
+    dqvArray* out[1] = {nullptr};
+    ASSERT_EQ(quillon::CallEntry(hvxFunction, 1, out, 6, view.data()), std::nullopt);
+    ASSERT_NE(out[0], nullptr);
+    const auto* sizes = static_cast<const double*>(out[0]->get_pdata());
+    EXPECT_EQ(sizes[2], 1.0);
+    EXPECT_EQ(sizes[3], 0.0);
+    EXPECT_EQ(sizes[7], 2.0);
+    EXPECT_EQ(static_cast<std::uint32_t>(sizes[23]), 0x282020u);
+    EXPECT_EQ(static_cast<std::uint32_t>(sizes[31]) & 0x2u, 0x2u);
+    dqvDestroyArray(out[0]);
 }
 
 TEST_F(EntryTest, StandaloneStructureHoldsTheExtraInputsAsDialogParameters)
@@ -222,18 +276,37 @@ TEST_F(EntryTest, StandaloneStructureHoldsTheExtraInputsAsDialogParameters)
 
 TEST_F(EntryTest, StandalonePortCounts)
 {
+    struct Side {
+        const char* what;
+        int (*set)(BlockStructure*, int);
+        int sizeField;
+        const void* (*records)(const BlockStructure*);
+    };
+    const Side sides[] = {
+        {"inputs", StandaloneSetInputPortCount, 3, [](const BlockStructure* S) -> const void* { return S->inputPorts; }},
+        {"outputs", StandaloneSetOutputPortCount, 2,
+         [](const BlockStructure* S) -> const void* { return S->outputPorts; }},
+    };
+    for (const Side& side : sides) {
+        BlockStructure* S = CreateStandaloneStructure(4, nullptr);
+        SetFlags(S, 0x40);
+        S->sizes[side.sizeField] = 5;
+        EXPECT_EQ(side.set(S, -1), 0) << side.what;
+        EXPECT_EQ(S->sizes[side.sizeField], 5) << side.what;
+        EXPECT_EQ(GetFlags(S), 0x40u) << side.what;
+
+        EXPECT_EQ(side.set(S, 0), 1) << side.what;
+        EXPECT_EQ(S->sizes[side.sizeField], 0) << side.what;
+        EXPECT_EQ(GetFlags(S), 0x42u) << side.what;
+        EXPECT_EQ(side.records(S), nullptr) << side.what;
+
+        EXPECT_EQ(side.set(S, 1), 1) << side.what;
+        EXPECT_EQ(S->sizes[side.sizeField], 1) << side.what;
+        EXPECT_NE(side.records(S), nullptr) << side.what;
+        quillon::ReclaimCallMemory();
+    }
+
     BlockStructure* S = CreateStandaloneStructure(4, nullptr);
-    SetFlags(S, 0x40);
-    S->sizes[2] = 5;
-    EXPECT_EQ(StandaloneSetOutputPortCount(S, -1), 0);
-    EXPECT_EQ(S->sizes[2], 5);
-    EXPECT_EQ(GetFlags(S), 0x40u);
-
-    EXPECT_EQ(StandaloneSetOutputPortCount(S, 0), 1);
-    EXPECT_EQ(S->sizes[2], 0);
-    EXPECT_EQ(GetFlags(S), 0x42u);
-    EXPECT_EQ(S->outputPorts, nullptr);
-
     EXPECT_EQ(StandaloneSetInputPortCount(S, 2), 1);
     EXPECT_EQ(S->sizes[3], 2);
     ASSERT_NE(S->inputPorts, nullptr);
@@ -273,9 +346,14 @@ void RecordSymbolicOut(BlockStructure*, int port, int value, const dravent::Symb
 }
 
 const dravent::SymbolicDimsPair kSymbolicPair{RecordSymbolicIn, RecordSymbolicOut};
+const dravent::SymbolicDimsPair kInputOnlyPair{RecordSymbolicIn, nullptr};
 const dravent::DimsInfo kDims{6, 0, nullptr};
 
-enum class Slots { Empty, Filled };
+// Empty: the slots the entry leaves empty; Cleared: every slot empty, also
+// those the entry installed; Filled: every slot filled; AuxOnly: only the
+// auxiliary table filled; InputPair: every slot filled, but the symbolic
+// pair holds only its input function.
+enum class Slots { Empty, Cleared, Filled, AuxOnly, InputPair };
 
 class FlagTableTest : public PluginTest {
 protected:
@@ -302,19 +380,19 @@ protected:
         s.mdlSetInputPortDataType = s.mdlSetOutputPortDataType = RecordPortValue;
         s.mdlSetInputPortComplexSignal = s.mdlSetOutputPortComplexSignal = RecordPortValue;
         s.mdlSetInputPortSampleTime = s.mdlSetOutputPortSampleTime = RecordPortTime;
-        if (dimensionMode) {
-            s.mdlSetInputPortWidth.dims = s.mdlSetOutputPortWidth.dims = RecordPortDims;
-            SetFlags(block_->S(), GetFlags(block_->S()) | 0x1);
-        } else {
-            s.mdlSetInputPortWidth.width = s.mdlSetOutputPortWidth.width = RecordPortValue;
-            SetFlags(block_->S(), GetFlags(block_->S()) & ~0x1u);
-        }
+        if (dimensionMode) s.mdlSetInputPortWidth.dims = s.mdlSetOutputPortWidth.dims = RecordPortDims;
+        else s.mdlSetInputPortWidth.width = s.mdlSetOutputPortWidth.width = RecordPortValue;
+        FillAux(&kSymbolicPair);
+    }
+
+    void FillAux(const dravent::SymbolicDimsPair* pair)
+    {
         auto& a = block_->S()->aux;
         a.mdlSetInputPortFrameData = RecordPortValue;
         a.mdlSetDefaultPortDimensionInfo = a.mdlSetDefaultPortDataTypes = a.mdlSetDefaultPortComplexSignals =
             RecordBlockSlot;
         a.mdlInitializePropagationPass = RecordPort;
-        a.symbolicDims = &kSymbolicPair;
+        a.symbolicDims = pair;
     }
 
     dravent::HostBlock* block_ = nullptr;
@@ -340,9 +418,13 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
     const auto unexpected = [](const char* name) { return std::string("Unexpected call to ") + name; };
     const std::vector<Case> cases = {
         {101, Slots::Empty, false, 0, std::nullopt, {"rec InitializeSampleTimes"}},
+        {101, Slots::Cleared, false, 0, std::nullopt, {"rec InitializeSampleTimes"}},  // called directly
         {103, Slots::Filled, false, 0, varHit, {}},
         {104, Slots::Empty, false, -2, std::nullopt, {"rec Outputs -2"}},
         {104, Slots::Empty, false, 3, std::nullopt, {"rec Outputs 0"}},
+        {104, Slots::Cleared, false, 0, std::nullopt, {"rec Outputs 0"}},
+        {104, Slots::Empty, false, -1, std::nullopt, {"rec Outputs 0"}},
+        {104, Slots::Empty, false, -3, std::nullopt, {"rec Outputs 0"}},
         {107, Slots::Empty, false, 0, std::nullopt, {}},
         {108, Slots::Filled, false, 0, zeroCrossings, {}},
         {111, Slots::Empty, false, 0, unexpected("mdlSetWorkWidths"), {}},
@@ -360,7 +442,9 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
         {116, Slots::Filled, false, 0, std::nullopt, {"port 0 value 4"}},
         {116, Slots::Filled, true, 0, unexpected("mdlSetOutputPortWidth"), {}},
         {117, Slots::Empty, false, 0, std::nullopt, {"rec Start"}},  // the entry filled mdlStart
+        {117, Slots::Cleared, false, 0, unexpected("mdlStart"), {}},
         {119, Slots::Empty, false, 0, std::nullopt, {"rec WriteVgnParameters"}},
+        {119, Slots::Cleared, false, 0, unexpected("mdlVGN"), {}},
         {120, Slots::Empty, false, 0, unexpected("mdlSetInputPortComplexSignal"), {}},
         {120, Slots::Filled, false, 1, std::nullopt, {"port 1 value 4"}},
         {121, Slots::Empty, false, 0, unexpected("mdlSetOutputPortComplexSignal"), {}},
@@ -390,9 +474,14 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
         {149, Slots::Empty, true, 0, unexpected("mdlSetInputPortSymbolicDimensions"), {}},
         {149, Slots::Filled, true, 1, std::nullopt, {"symbolic in 1 4"}},
         {149, Slots::Filled, false, 1, unexpected("mdlSetInputPortSymbolicDimensions"), {}},
+        {149, Slots::AuxOnly, true, 1, unexpected("mdlSetInputPortSymbolicDimensions"), {}},
+        {149, Slots::InputPair, true, 1, std::nullopt, {"symbolic in 1 4"}},
         {150, Slots::Empty, true, 0, unexpected("mdlSetOutputPortSymbolicDimensions"), {}},
         {150, Slots::Filled, true, 1, std::nullopt, {"symbolic out 1 4"}},
         {150, Slots::Filled, false, 1, unexpected("mdlSetOutputPortSymbolicDimensions"), {}},
+        {150, Slots::AuxOnly, true, 1, unexpected("mdlSetOutputPortSymbolicDimensions"), {}},
+        // A pair without its output function is no slot to call.
+        {150, Slots::InputPair, true, 1, unexpected("mdlSetOutputPortSymbolicDimensions"), {}},
     };
     // Every flag from 90 to 160 that the table does not name is invalid.
     std::vector<Case> all = cases;
@@ -404,11 +493,13 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
 
     const dravent::CallbackSlots installed = block_->S()->slots;
     for (const Case& c : all) {
-        block_->S()->slots = installed;
+        block_->S()->slots = c.slots == Slots::Cleared ? dravent::CallbackSlots{} : installed;
         block_->S()->aux = {};
-        SetFlags(block_->S(), GetFlags(block_->S()) & ~0x1u);
-        if (c.slots == Slots::Filled) Fill(c.dimensionMode);
-        else if (c.dimensionMode) SetFlags(block_->S(), GetFlags(block_->S()) | 0x1);
+        // Dimension mode is bit 0x1 alone: out of it every other bit is set.
+        SetFlags(block_->S(), c.dimensionMode ? 0x1u : ~0x1u);
+        if (c.slots == Slots::Filled || c.slots == Slots::InputPair) Fill(c.dimensionMode);
+        if (c.slots == Slots::AuxOnly) FillAux(&kSymbolicPair);
+        if (c.slots == Slots::InputPair) FillAux(&kInputOnlyPair);
         block_->ClearErrorStatus();
         gSlotCalls.clear();
         RecorderBlock::Log().clear();
@@ -575,6 +666,8 @@ TEST_F(FlagGuardTest, FlagOutsideTheIntRangeIsInvalid)
         {-4294967296.0 + 119.0, invalid, {}},
         {3e9, invalid, {}},
         {-3e9, invalid, {}},
+        {2147483648.0, invalid, {}},
+        {-2147483649.0, invalid, {}},
         {std::nan(""), invalid, {}},
         {inf, invalid, {}},
         {-inf, invalid, {}},

@@ -28,6 +28,7 @@ TEST_F(HostHelpersTest, SystemTypeComparisonIsExact)
         std::int32_t code;
         std::string error;
         std::string execSys;
+        std::optional<std::string> staleSysType = {};  // "ZelMar_SysType" left in the caller workspace
     };
     const Case cases[] = {
         {quillon::ExecSystem{"", "fr_host", "host"}, 1, "", "fr_host"},
@@ -40,9 +41,17 @@ TEST_F(HostHelpersTest, SystemTypeComparisonIsExact)
         {quillon::ExecSystem{"broken", "f", "host"}, 1, "broken", "f"},
         {quillon::ExecSystem{"broken", "g", "other"}, 0, unknown, "g"},
         {std::nullopt, 0, unknown, "untouched"},
+        // A failing script with a known type left from before: the preset
+        // text stands, as no error text was read.
+        {std::nullopt, 1, preset, "untouched", "host"},
     };
     for (const Case& c : cases) {
         quillon::SetBlock(3.0, {std::string("ZELMARConfig"), "b", c.answer});
+        if (c.staleSysType) {
+            dqvArray* stale = quillon::CreateString(*c.staleSysType);
+            hvxPutVariable("caller", "ZelMar_SysType", stale);
+            dqvDestroyArray(stale);
+        }
         std::string execSys = "untouched", error;
         std::int32_t code = -7;
         GetExecutionSystem(3.0, execSys, code, error);

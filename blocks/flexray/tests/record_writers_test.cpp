@@ -5,6 +5,7 @@
 #include "record_writers.h"
 
 #include <cstdint>
+#include <map>
 
 namespace zelmar_test {
 namespace {
@@ -15,8 +16,9 @@ using Kind = dravent::Record::Kind;
 std::string Describe(const dravent::Record& r)
 {
     if (r.kind == Kind::Text) return "text " + r.text;
-    std::string out = (r.kind == Kind::Value ? "value " : "param ") + std::to_string(r.code) + " " + r.name + " dt" +
-                      std::to_string(r.dataType) + " " + std::to_string(r.rows) + "x" + std::to_string(r.cols);
+    std::string out = (r.kind == Kind::Value ? "value " : "param ") + std::to_string(r.code) + " " + r.name +
+                      (r.kind == Kind::Parameter ? " \"" + r.tag + "\"" : "") + " dt" + std::to_string(r.dataType) +
+                      " " + std::to_string(r.rows) + "x" + std::to_string(r.cols);
     for (const auto& t : r.texts) out += " '" + t + "'";
     for (double d : r.numbers) out += " " + std::to_string(static_cast<long long>(d));
     return out;
@@ -66,9 +68,14 @@ TEST_F(RecordWritersTest, NameValuePairChecksInOrder)
         {.what = "code -1, empty name", .code = -1, .name = "", .value = data, .error = badCode},
         {.what = "empty name, no value", .code = 1, .name = "", .value = kNoValue, .error = badName},
         {.what = "absent name", .code = 6, .name = kNoName, .value = data, .further = {6}, .error = badName},
+        {.what = "empty name before missing further arguments", .code = 7, .name = "", .value = data,
+         .error = badName},
+        {.what = "code 0", .code = 0, .value = "text", .result = 1},
         {.what = "negative count", .code = 7, .value = data, .further = {6, -1}, .error = badShape},
         {.what = "matrix 2x0", .code = 5, .value = data, .further = {0, 2, 0}, .error = badShape},
         {.what = "matrix 0x3", .code = 8, .value = data, .further = {6, 0, 3}, .error = badShape},
+        {.what = "matrix 1x-1", .code = 8, .value = data, .further = {6, 1, -1}, .error = badShape},
+        {.what = "two-part matrix 2x0", .code = 10, .value = &halfPair, .further = {6, 2, 0}, .error = badShape},
         {.what = "matrix 0x0 without value", .code = 5, .value = kNoValue, .further = {0, 0, 0}, .result = 1},
         {.what = "vector count 0 without value", .code = 7, .value = kNoValue, .further = {6, 0}, .result = 1},
         {.what = "value missing", .code = 6, .value = kNoValue, .further = {6}, .error = badValue},
@@ -131,12 +138,27 @@ TEST_F(RecordWritersTest, ParamSettingsWithoutGroupsWritesNothing)
     EXPECT_EQ(block_->ErrorStatus(), std::nullopt);
 }
 
-TEST_F(RecordWritersTest, ParamSettingsBadCodeLeavesTheRecordOpen)
+// A bad second group ends the record after the first; the record is left open.
+TEST_F(RecordWritersTest, ParamSettingsBadGroupLeavesTheRecordOpen)
 {
     const std::int32_t v[] = {1};
-    EXPECT_EQ(dvsWriteVGNParamSettings(S(), 2, {6, "A", static_cast<const void*>(v), 6, 12, "B"}), 0);
-    EXPECT_EQ(block_->ErrorStatus(), "Invalid DVSWRITE_VALUE_type passed to dvsWriteVGNParamSettings");
-    EXPECT_EQ(Written(), (std::vector<std::string>{"text KFcnParamSettings {", "value 6 A dt6 1x1 1"}));
+    struct Case {
+        const char* what;
+        VgnArgs groups;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"code 12", {6, "A", static_cast<const void*>(v), 6, 12, "B"},
+         "Invalid DVSWRITE_VALUE_type passed to dvsWriteVGNParamSettings"},
+        {"empty name", {6, "A", static_cast<const void*>(v), 6, 6, "", static_cast<const void*>(v), 6},
+         "Invalid name passed to dvsWriteVGNNameValuePair"},
+    };
+    for (const Case& c : cases) {
+        block_ = &AddBlock(2.0, "ErrorInjection");
+        EXPECT_EQ(dvsWriteVGNParamSettings(S(), 2, c.groups), 0) << c.what;
+        EXPECT_EQ(block_->ErrorStatus(), c.error) << c.what;
+        EXPECT_EQ(Written(), (std::vector<std::string>{"text KFcnParamSettings {", "value 6 A dt6 1x1 1"})) << c.what;
+    }
 }
 
 TEST_F(RecordWritersTest, ParamSettingsStopsWhenTheOpeningIsRefused)
@@ -145,6 +167,69 @@ TEST_F(RecordWritersTest, ParamSettingsStopsWhenTheOpeningIsRefused)
     const std::int32_t v[] = {1};
     EXPECT_EQ(dvsWriteVGNParamSettings(S(), 1, {6, "A", static_cast<const void*>(v), 6}), 0);
     EXPECT_TRUE(Written().empty());
+}
+
+// A writer hands back what the code generator answers. The settings record
+// stops at the first answer other than 1: at its opening, after a value, or
+// at its closing, whose answer is its result.
+TEST_F(RecordWritersTest, ParamSettingsStopsAtTheFirstAnswerOtherThanOne)
+{
+    const std::int32_t v[] = {1};
+    struct Case {
+        std::map<long long, int> answers;  // by write number, counted from 1
+        int result;
+        std::vector<std::string> written;  // the writes kept: those not answered 0
+    };
+    const std::vector<std::string> all = {"text KFcnParamSettings {", "value 6 A dt6 1x1 1", "value 6 B dt6 1x1 1",
+                                          "text }"};
+    const auto first = [&](std::size_t n) { return std::vector<std::string>(all.begin(), all.begin() + n); };
+    const Case cases[] = {
+        {{}, 1, all},
+        {{{1, 2}}, 2, first(1)},
+        {{{1, -1}}, -1, first(1)},
+        {{{2, 3}}, 3, first(2)},
+        {{{2, 0}}, 0, first(1)},
+        {{{3, 2}}, 2, first(3)},
+        {{{4, 5}}, 5, all},
+    };
+    for (const Case& c : cases) {
+        dravent::HostBlockOptions options;
+        options.writeResults = c.answers;
+        block_ = &AddBlock(2.0, "ErrorInjection", "kel", std::move(options));
+        EXPECT_EQ(dvsWriteVGNParamSettings(
+                      S(), 2, {6, "A", static_cast<const void*>(v), 6, 6, "B", static_cast<const void*>(v), 6}),
+                  c.result);
+        EXPECT_EQ(Written(), c.written);
+        EXPECT_EQ(block_->ErrorStatus(), std::nullopt);
+    }
+}
+
+// The other writers hand the code generator's answer back unchanged; the
+// work-vector definitions stop at the first answer other than 1.
+TEST_F(RecordWritersTest, WritersReturnTheAnswerOfTheCodeGenerator)
+{
+    const std::int32_t v[] = {1};
+    for (int answer : {2, -1}) {
+        dravent::HostBlockOptions options;
+        options.writeResults = {{1, answer}, {2, answer}};
+        block_ = &AddBlock(2.0, "ErrorInjection", "kel", std::move(options));
+        EXPECT_EQ(WriteVgnRecordText(S(), "A {"), answer);
+        EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 6, "B", v, {6}), answer);
+    }
+
+    // Writes of one element: the count, the opening, three pairs, the closing.
+    const std::vector<std::string> all = {"value 6 NumPWorkDefines dt6 1x1 1", "text PWorkDefine {",
+                                          "value 1 Name dt0 1x1 'A'",       "value 6 Width dt6 1x1 1",
+                                          "value 6 StartIndex dt6 1x1 0",   "text }"};
+    for (std::size_t n = 1; n <= all.size(); ++n) {
+        dravent::HostBlockOptions options;
+        options.writeResults = {{static_cast<long long>(n), 3}};
+        block_ = &AddBlock(2.0, "ErrorInjection", "kel", std::move(options));
+        SetNumPWork(S(), 1);
+        EXPECT_EQ(dvsWriteVGNWorkVect(S(), "PWork", 1, {"A", 1}), 3) << n;
+        EXPECT_EQ(Written(), std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)))
+            << n;
+    }
 }
 
 TEST_F(RecordWritersTest, WorkVectorDefinitions)
@@ -178,6 +263,41 @@ TEST_F(RecordWritersTest, WorkVectorDefinitions)
                                  "value 6 StartIndex dt6 1x1 1",
                                  "text }",
                              }));
+    }
+}
+
+// Each name is checked against its own vector's registered length (here
+// RWork 3, IWork 5, PWork 7), by the total of the widths.
+TEST_F(RecordWritersTest, WorkVectorTotalMatchesItsOwnVector)
+{
+    struct Case {
+        const char* name;
+        int secondWidth;  // the first element is 2 wide
+        std::optional<std::string> error;
+    };
+    const auto mismatch = [](const char* name, int total, int registered) {
+        return "Error in dvsWriteVGNWorkVect.  The total number of " + std::string(name) +
+               "Defines written to the .vgn file (= " + std::to_string(total) + "), should be equal to number of " +
+               name + " (= " + std::to_string(registered) + "), registered in mdlInitializeSizes";
+    };
+    const Case cases[] = {
+        {"RWork", 1, std::nullopt},
+        {"IWork", 3, std::nullopt},
+        {"PWork", 5, std::nullopt},
+        {"PWork", 4, mismatch("PWork", 6, 7)},
+        {"RWork", 2, mismatch("RWork", 4, 3)},
+    };
+    for (const Case& c : cases) {
+        block_ = &AddBlock(2.0, "ErrorInjection");
+        SetNumRWork(S(), 3);
+        SetNumIWork(S(), 5);
+        SetNumPWork(S(), 7);
+        EXPECT_EQ(dvsWriteVGNWorkVect(S(), c.name, 2, {"A", 2, "B", c.secondWidth}), c.error ? 0 : 1) << c.name;
+        EXPECT_EQ(block_->ErrorStatus(), c.error) << c.name;
+        std::vector<double> starts;
+        for (const auto& r : block_->Records())
+            if (r.name == "StartIndex") starts.insert(starts.end(), r.numbers.begin(), r.numbers.end());
+        EXPECT_EQ(starts, (std::vector<double>{0, 2})) << c.name;
     }
 }
 
@@ -216,11 +336,15 @@ TEST_F(RecordWritersTest, Parameters)
 {
     const double v[] = {1, 2};
     EXPECT_EQ(dvsWriteVGNParameters(S(), 0, {}), 1);
-    EXPECT_EQ(dvsWriteVGNParameters(S(), 2,
-                                    {4, "Gains", "tag1", static_cast<const void*>(v), 2,  //
-                                     7, "Empty", "tag2", static_cast<const void*>(nullptr), 0, 6}),
+    EXPECT_EQ(dvsWriteVGNParameters(S(), 4,
+                                    {4, "Gains", "tag1", static_cast<const void*>(v), 2,                  //
+                                     7, "Empty", "tag2", static_cast<const void*>(nullptr), 0, 6,        //
+                                     9, "Pair", "tag3", static_cast<const void*>(v), static_cast<const void*>(nullptr), 2, 0,  //
+                                     10, "PairM", "tag4", static_cast<const void*>(v), static_cast<const void*>(v), 1, 2, 0}),
               1);
-    EXPECT_EQ(Written(), (std::vector<std::string>{"param 4 Gains dt0 2x1 1 2", "param 7 Empty dt6 0x0"}));
+    EXPECT_EQ(Written(), (std::vector<std::string>{"param 4 Gains \"tag1\" dt0 2x1 1 2", "param 7 Empty \"tag2\" dt6 0x0",
+                                                   "param 9 Pair \"tag3\" dt0 2x1 1 2",
+                                                   "param 10 PairM \"tag4\" dt0 1x2 1 2"}));
 
     struct Case {
         const char* what;
@@ -234,10 +358,78 @@ TEST_F(RecordWritersTest, Parameters)
         {"no value", {4, "A", "t", static_cast<const void*>(nullptr), 2}, invalid},
         {"one of rows and columns 0", {5, "A", "t", static_cast<const void*>(v), 2, 0}, invalid},
         {"negative rows", {8, "A", "t", static_cast<const void*>(v), -1, -1, 6}, invalid},
+        {"negative rows only", {8, "A", "t", static_cast<const void*>(v), -1, 2, 6}, invalid},
+        {"negative columns only", {8, "A", "t", static_cast<const void*>(v), 2, -1, 6}, invalid},
+        {"pair without first part", {9, "A", "t", static_cast<const void*>(nullptr), static_cast<const void*>(v), 2, 6}, invalid},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dvsWriteVGNParameters(S(), 1, c.groups), 0) << c.what;
         EXPECT_EQ(block_->ErrorStatus(), c.error) << c.what;
+    }
+}
+
+// The parameters stop only on an answer of 0; another answer is passed
+// over, and the last answer is the result.
+TEST_F(RecordWritersTest, ParametersStopOnlyOnZero)
+{
+    const double v[] = {1, 2};
+    struct Case {
+        std::map<long long, int> answers;
+        int result;
+        std::vector<std::string> written;
+    };
+    const std::vector<std::string> all = {"param 4 A \"t\" dt0 2x1 1 2", "param 4 B \"t\" dt0 2x1 1 2",
+                                          "param 4 C \"t\" dt0 2x1 1 2"};
+    const Case cases[] = {
+        {{}, 1, all},
+        {{{1, 2}}, 1, all},
+        {{{2, -1}}, 1, all},
+        {{{3, 7}}, 7, all},
+        {{{2, 0}}, 0, {all[0]}},
+        {{{1, 0}}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        dravent::HostBlockOptions options;
+        options.writeResults = c.answers;
+        block_ = &AddBlock(2.0, "ErrorInjection", "kel", std::move(options));
+        EXPECT_EQ(dvsWriteVGNParameters(S(), 3,
+                                        {4, "A", "t", static_cast<const void*>(v), 2,  //
+                                         4, "B", "t", static_cast<const void*>(v), 2,  //
+                                         4, "C", "t", static_cast<const void*>(v), 2}),
+                  c.result);
+        EXPECT_EQ(Written(), c.written);
+        EXPECT_EQ(block_->ErrorStatus(), std::nullopt);
+    }
+}
+
+// The same stop on the road through the host: the pack block's settings
+// record ends where the code generator answers other than 1. Its writes:
+// the parameter record, the settings opening, three vectors, the closing.
+TEST(RecordWritersRoadTest, SettingsRecordStopsWhereTheHostSays)
+{
+    struct Case {
+        nlohmann::json answers;
+        std::size_t records;
+    };
+    const Case cases[] = {
+        {nlohmann::json::object(), 6},
+        {{{"2", 2}}, 2},
+        {{{"3", 2}}, 3},
+        {{{"4", -1}}, 4},
+        {{{"3", 0}}, 2},
+    };
+    nlohmann::json model = DemoModel();
+    nlohmann::json pack;
+    for (const auto& block : model["blocks"])
+        if (block["maskType"] == "FlexRayPackPDU") pack = block;
+    ASSERT_TRUE(pack.is_object());
+    for (const Case& c : cases) {
+        pack["writeResults"] = c.answers;
+        const auto result = RunPluginModel({{"blocks", {pack}}});
+        ASSERT_EQ(result.exitCode, 0) << result.error << result.table;
+        const auto& records = result.report["blocks"][0]["records"];
+        ASSERT_EQ(records.size(), c.records) << c.answers;
+        EXPECT_EQ(records[1]["text"], "KFcnParamSettings {") << c.answers;
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "dravent/block_structure.h"
 
+#include <cmath>
+
 namespace zelmar_test {
 namespace {
 
@@ -107,6 +109,32 @@ TEST_F(RegistryTest, PurgeKeepsHandlesWhoseAnswerIsMissingOrNotZero)
     Register(1.0, "one");
     PurgeRegistry();
     EXPECT_EQ(RecorderBlock::Log(), std::vector<std::string>{"zero deleted"});
+}
+
+// Only an answer of exactly 0 is a dead handle. A failing ishandle leaves a
+// value from before in the caller workspace, which is then the answer.
+TEST_F(RegistryTest, PurgeDeletesOnlyOnAnAnswerOfZero)
+{
+    struct Case {
+        double stale;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {std::nan(""), false}, {0.5, false}, {-1.0, false}, {1.0, false}, {0.0, true}, {-0.0, true},
+    };
+    for (const Case& c : cases) {
+        RecorderBlock::Log().clear();
+        Register(1.0, "one");
+        dqvArray* stale = dqvCreateDoubleScalar(c.stale);
+        hvxPutVariable("caller", "ZelMar_IsHandle", stale);
+        dqvDestroyArray(stale);
+        quillon::SetFunctionFails("ishandle", true);
+        PurgeRegistry();
+        quillon::SetFunctionFails("ishandle", false);
+        EXPECT_EQ(FindBlockObject(1.0) == nullptr, c.deleted) << c.stale;
+        EXPECT_EQ(quillon::PeekVariable("caller", "ZelMar_IsHandle"), nullptr) << c.stale;
+        DeleteAllBlockObjects();
+    }
 }
 
 TEST_F(RegistryTest, PurgeWithoutAnAnswerDeletesNothing)

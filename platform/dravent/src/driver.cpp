@@ -60,6 +60,7 @@ std::unique_ptr<HostBlock> MakeHostBlock(const Model& model, const ModelBlock& b
     o.registerCount = model.registerCount;
     o.acceptRecords = b.acceptRecords;
     o.maxPortCount = b.maxPortCount;
+    o.writeResults = b.writeResults;
     for (int i = 0; i < b.dialogParamCount; ++i) {
         if (i == 0) o.dialogParams.push_back(MaskParameter(b.mask));
         else if (i == 1) o.dialogParams.push_back(dqvCreateDoubleScalar(b.sampleTime));

@@ -134,6 +134,7 @@ struct HostBlock::Impl {
     double offsetTime = UnsetTime();
     dqvArray* reference = nullptr;
     std::vector<Record> records;
+    long long writes = 0;  // the block's writes so far, of every kind
     std::vector<int> registerCountCalls;
     std::vector<std::pair<int, int>> genericCalls;
     std::string refusal;   // the host's text for the last refused port count
@@ -187,15 +188,24 @@ struct HostBlock::Impl {
 
     static void RegisterCountCall(BlockStructure* S, int value) { Of(S).registerCountCalls.push_back(value); }
 
+    // The answer of the block's next write: the one its options name, else
+    // `usual`.
+    int NextAnswer(int usual)
+    {
+        const auto named = options.writeResults.find(++writes);
+        return named != options.writeResults.end() ? named->second : usual;
+    }
+
     static int WriteText(void* user, const char* text)
     {
         Impl& self = *static_cast<Impl*>(user);
-        if (!self.options.acceptRecords) return 0;
+        const int answer = self.NextAnswer(self.options.acceptRecords ? 1 : 0);
+        if (answer == 0) return 0;
         Record r;
         r.kind = Record::Kind::Text;
         r.text = text ? text : "";
         self.records.push_back(std::move(r));
-        return 1;
+        return answer;
     }
 
     static int WriteValue(void* user, int code, const char* name, const void* value, int dataType, int rows,
@@ -209,8 +219,7 @@ struct HostBlock::Impl {
         r.rows = rows;
         r.cols = cols;
         CopyValue(r, code, value);
-        static_cast<Impl*>(user)->records.push_back(std::move(r));
-        return 1;
+        return static_cast<Impl*>(user)->Keep(std::move(r));
     }
 
     static int WriteParameter(void* user, int code, const char* name, const char* tag, const void* value,
@@ -225,8 +234,15 @@ struct HostBlock::Impl {
         r.rows = rows;
         r.cols = cols;
         CopyValue(r, code, value);
-        static_cast<Impl*>(user)->records.push_back(std::move(r));
-        return 1;
+        return static_cast<Impl*>(user)->Keep(std::move(r));
+    }
+
+    // Answers a typed write; keeps its record unless the answer is 0.
+    int Keep(Record r)
+    {
+        const int answer = NextAnswer(1);
+        if (answer != 0) records.push_back(std::move(r));
+        return answer;
     }
 };
 

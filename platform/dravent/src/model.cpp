@@ -115,13 +115,33 @@ double ParseSampleTime(const json& j, const std::string& where)
     Fail(where, "expected a number or one of \"NaN\", \"Inf\", \"-Inf\"");
 }
 
+// "writeResults": an object whose keys are write numbers, 1 or more in
+// decimal without sign or leading zero, and whose values are the int
+// answers of those writes.
+std::map<long long, int> ParseWriteResults(const json& j, const std::string& where)
+{
+    if (!j.is_object()) Fail(where, "expected an object");
+    constexpr long long kMaxWrite = std::numeric_limits<int>::max();
+    std::map<long long, int> results;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        const bool digits = !key.empty() && key.size() <= 10 && key[0] != '0' &&
+                            key.find_first_not_of("0123456789") == std::string::npos;
+        const long long n = digits ? std::stoll(key) : 0;
+        if (n < 1 || n > kMaxWrite)
+            Fail(where, "key " + Quote(key) + " is no write number (1 to " + std::to_string(kMaxWrite) + ")");
+        results[n] = GetInt(j, key.c_str(), where, 0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    }
+    return results;
+}
+
 ModelBlock ParseBlock(const json& j, const std::string& where, const std::optional<quillon::ExecSystem>& execDefault,
                      int maxPortCount)
 {
     if (!j.is_object()) Fail(where, "expected an object");
     CheckKeys(j, where,
               {"name", "handle", "maskType", "mask", "sampleTime", "dialogParamCount", "execSystem", "acceptRecords",
-               "maxPortCount"});
+               "maxPortCount", "writeResults"});
     ModelBlock b;
     auto name = j.find("name");
     if (name == j.end()) Fail(where, "missing \"name\"");
@@ -150,6 +170,8 @@ ModelBlock ParseBlock(const json& j, const std::string& where, const std::option
     if (auto it = j.find("execSystem"); it != j.end()) b.execSystem = ParseExecSystem(*it, where + ".execSystem");
     b.acceptRecords = GetBool(j, "acceptRecords", where, true);
     b.maxPortCount = GetInt(j, "maxPortCount", where, maxPortCount, 0, std::numeric_limits<int>::max());
+    if (auto it = j.find("writeResults"); it != j.end())
+        b.writeResults = ParseWriteResults(*it, where + ".writeResults");
     return b;
 }
 

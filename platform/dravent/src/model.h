@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ struct ModelBlock {
     std::optional<quillon::ExecSystem> execSystem; // nullopt: the script fails
     bool acceptRecords = true;
     int maxPortCount = 65536;
+    std::map<long long, int> writeResults;         // answer of the n-th code-generation write, n from 1
 };
 
 struct ModelStep {

@@ -302,6 +302,16 @@ TEST(DriverTest, ModelKeys)
              ASSERT_EQ(b[0]["records"].size(), 12u);   // the two texts refused
              for (const auto& rec : b[0]["records"]) EXPECT_FALSE(rec.contains("text"));
          }},
+        // The fifth write (the value "Gain") answers 0 and is not recorded;
+        // the third answers 2 and is. The test plug-in writes on regardless.
+        {"writeResults", R"({"blocks": [{"name": "A", "writeResults": {"3": 2, "5": 0}, "mask": {"MaskType": "Test"}}]})",
+         [](const ojson& b) {
+             const ojson& records = b[0]["records"];
+             ASSERT_EQ(records.size(), 13u);
+             EXPECT_EQ(records[2]["value"]["name"], "Name");
+             EXPECT_EQ(records[4]["value"]["name"], "Vec");
+             EXPECT_EQ(b[0]["error"], nullptr);
+         }},
         // A refused count is the host's own error, at the op that asked for it.
         {"maxPortCount", R"({"maxPortCount": 1, "blocks": [
              {"name": "A", "mask": {"MaskType": "Test", "Inputs": "2"}},
@@ -352,6 +362,23 @@ const ModelErrorCase kModelErrors[] = {
     {R"({"blocks": [{"name": "A", "execSystem": "broken"}]})", "blocks[0].execSystem: expected an object"},
     {R"({"blocks": [{"name": "A", "execSystem": {"sysType": 1}}]})", "blocks[0].execSystem.sysType: expected a text"},
     {R"({"blocks": [{"name": "A", "execSystem": {"system": "x"}}]})", "blocks[0].execSystem: unknown key \"system\""},
+    {R"({"blocks": [{"name": "A", "writeResults": [2]}]})", "blocks[0].writeResults: expected an object"},
+    {R"({"blocks": [{"name": "A", "writeResults": {"0": 2}}]})",
+     "blocks[0].writeResults: key \"0\" is no write number (1 to 2147483647)"},
+    {R"({"blocks": [{"name": "A", "writeResults": {"03": 2}}]})",
+     "blocks[0].writeResults: key \"03\" is no write number"},
+    {R"({"blocks": [{"name": "A", "writeResults": {"+3": 2}}]})",
+     "blocks[0].writeResults: key \"+3\" is no write number"},
+    {R"({"blocks": [{"name": "A", "writeResults": {"third": 2}}]})",
+     "blocks[0].writeResults: key \"third\" is no write number"},
+    {R"({"blocks": [{"name": "A", "writeResults": {"2147483648": 2}}]})",
+     "blocks[0].writeResults: key \"2147483648\" is no write number"},
+    {R"({"blocks": [{"name": "A", "writeResults": {"99999999999999999999": 2}}]})",
+     "blocks[0].writeResults: key \"99999999999999999999\" is no write number"},
+    {R"({"blocks": [{"name": "A", "writeResults": {"3": 1.5}}]})", "blocks[0].writeResults.3: expected an integer"},
+    {R"({"blocks": [{"name": "A", "writeResults": {"3": "2"}}]})", "blocks[0].writeResults.3: expected an integer"},
+    {R"({"blocks": [{"name": "A", "writeResults": {"3": 2147483648}}]})",
+     "blocks[0].writeResults.3: must lie between -2147483648 and 2147483647"},
     {R"({"sizesOnly": 1, "blocks": []})", "model.sizesOnly: expected true or false"},
     {R"({"maxPortCount": -1, "blocks": []})", "model.maxPortCount: must lie between 0 and"},
     {R"({"execSystem": 3, "blocks": []})", "execSystem: expected an object"},

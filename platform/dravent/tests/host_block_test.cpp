@@ -236,6 +236,27 @@ TEST(SinkTest, TextWriterAcceptsUnlessRefused)
     EXPECT_EQ(b.Records()[2].text, "");
 }
 
+// Writes are counted over every kind; a named write answers as told, also a
+// text the sink would refuse, and is kept unless it answers 0.
+TEST(SinkTest, NamedWritesAnswerAsTold)
+{
+    HostBlockOptions o = WithParams(0);
+    o.acceptRecords = false;
+    o.writeResults = {{2, 5}, {3, 0}, {5, -1}};
+    HostBlock b(std::move(o));
+    const std::int32_t v = 7;
+    EXPECT_EQ(RecordTextWriter(b.S(), "refused"), 0);
+    EXPECT_EQ(RecordValueWriter(b.S(), 6, "Two", &v, 6, 1, 1), 5);
+    EXPECT_EQ(RecordParameterWriter(b.S(), 7, "Three", "t", &v, 6, 1, 1), 0);
+    EXPECT_EQ(RecordValueWriter(b.S(), 6, "Four", &v, 6, 1, 1), 1);
+    EXPECT_EQ(RecordTextWriter(b.S(), "five"), -1);
+    EXPECT_EQ(RecordTextWriter(b.S(), "six"), 0);
+    ASSERT_EQ(b.Records().size(), 3u);
+    EXPECT_EQ(b.Records()[0].name, "Two");
+    EXPECT_EQ(b.Records()[1].name, "Four");
+    EXPECT_EQ(b.Records()[2].text, "five");
+}
+
 // Every element type, read from its own representation (column-major).
 TEST(SinkTest, ElementsReadAsTheirDataType)
 {

@@ -7,6 +7,7 @@
 #include "quillon/host.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,10 @@ struct HostBlockOptions {
     bool acceptRecords = true;                 // false: the text writer refuses (returns 0)
     bool hostEntry = true;
     int maxPortCount = 65536;                  // larger (or negative) port counts are refused with a host error
+    // The answers of chosen writes, by number: the block's writes of every
+    // kind counted from 1. A write not named answers as above; a write is
+    // recorded unless it answers 0.
+    std::map<long long, int> writeResults;
     // Dialog parameters; the block takes ownership.
     std::vector<dqvArray*> dialogParams;
 };
