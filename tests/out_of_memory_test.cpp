@@ -487,80 +487,6 @@ DriverRun RunInChild(const std::string& dir, Child&& child)
     return run;
 }
 
-// Arguments of dravent-sim for the demo model, with the program name first.
-struct DemoArgs {
-    std::vector<std::string> storage = {"dravent-sim", "--json", "--plugin", ZELMAR_PLUGIN_PATH, ZELMAR_DEMO_MODEL};
-    std::vector<char*> argv;
-    DemoArgs()
-    {
-        for (std::string& s : storage) argv.push_back(s.data());
-        argv.push_back(nullptr);
-    }
-    int Run() { return dravent::DriverMain(static_cast<int>(storage.size()), argv.data()); }
-};
-
-// dravent-sim's main on the demo model, in a child process whose allocation
-// `failAt` fails.
-DriverRun RunDemoFailing(std::size_t failAt, const std::string& dir)
-{
-    return RunInChild(dir, [failAt] {
-        DemoArgs args;
-        failing_allocation::FailAllocation(failAt);
-        return args.Run();
-    });
-}
-
-TEST(DriverOutOfMemoryTest, EndsWithStatusTwoAndOneLine)
-{
-    TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
-    // A clean run, and how many allocations it makes.
-    const std::string countPath = dir.path + "/count";
-    const DriverRun clean = RunInChild(dir.path, [&countPath] {
-        DemoArgs args;
-        failing_allocation::CountOnly();
-        const int status = args.Run();
-        const std::size_t count = failing_allocation::Count();
-        std::ofstream(countPath) << count;
-        return status;
-    });
-    ASSERT_EQ(clean.status, 0) << clean.err;
-    std::size_t total = 0;
-    std::ifstream(countPath) >> total;
-    ASSERT_GT(total, 0u);
-
-    // Every allocation early on and late, and an even spread between them:
-    // wherever memory runs out, the run ends with status 2 and one line, or,
-    // once the report is out, with the run's own status.
-#if defined(__SANITIZE_ADDRESS__)
-    const std::size_t edge = 15, spread = 30;  // each sanitized run takes a quarter second
-#else
-    const std::size_t edge = 40, spread = 100;
-#endif
-    std::vector<std::size_t> points;
-    for (std::size_t k = 0; k < total && k < edge; ++k) points.push_back(k);
-    for (std::size_t i = 1; i <= spread; ++i) points.push_back(total * i / (spread + 1));
-    for (std::size_t k = total > edge ? total - edge : 0; k < total; ++k) points.push_back(k);
-
-    const std::set<std::string> expected = {
-        "dravent-sim: out of memory while starting\n",
-        "dravent-sim: out of memory while reading the model\n",
-        "dravent-sim: out of memory while running the model\n",
-        "dravent-sim: out of memory while writing the report\n",
-    };
-    std::set<std::string> lines;
-    for (std::size_t k : points) {
-        SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
-        const DriverRun run = RunDemoFailing(k, dir.path);
-        if (run.out == clean.out && run.status == 0 && run.err.empty()) continue;
-        EXPECT_EQ(run.status, 2) << run.err;
-        EXPECT_TRUE(run.out.empty()) << run.out.substr(0, 200);
-        EXPECT_EQ(expected.count(run.err), 1u) << run.err;
-        lines.insert(run.err);
-    }
-    EXPECT_EQ(lines, expected);
-}
-
 // dravent-sim's arguments, the program name first, as its main takes them.
 struct SimArgs {
     std::vector<std::string> storage;
@@ -601,6 +527,62 @@ DriverRun RunSimFailing(const std::vector<std::string>& args, std::size_t failAt
     });
 }
 
+// dravent-sim's main with `args`, failing at each of `points`: every run that
+// does not complete as the clean one did ends with status 2, prints nothing
+// on stdout and one of the `expected` lines on stderr. Returns the lines seen.
+std::set<std::string> LinesWhereMemoryRunsOut(const std::vector<std::string>& args,
+                                              const std::vector<std::size_t>& points, const std::string& dir,
+                                              const DriverRun& clean, const std::set<std::string>& expected)
+{
+    std::set<std::string> lines;
+    for (std::size_t k : points) {
+        SCOPED_TRACE("allocation " + std::to_string(k));
+        const DriverRun run = RunSimFailing(args, k, dir);
+        if (clean.status == 0 && run.status == 0 && run.out == clean.out && run.err.empty()) continue;
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out.substr(0, 200);
+        EXPECT_EQ(expected.count(run.err), 1u) << run.err;
+        lines.insert(run.err);
+    }
+    return lines;
+}
+
+// dravent-sim's arguments for the demo model.
+const std::vector<std::string> kDemoArgs = {"dravent-sim", "--json", "--plugin", ZELMAR_PLUGIN_PATH,
+                                            ZELMAR_DEMO_MODEL};
+
+TEST(DriverOutOfMemoryTest, EndsWithStatusTwoAndOneLine)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    // A clean run, and how many allocations it makes.
+    const DriverRun clean = RunSimFailing(kDemoArgs, SIZE_MAX, dir.path);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const std::size_t total = CountAllocations(kDemoArgs, dir.path);
+    ASSERT_GT(total, 0u);
+
+    // Every allocation early on and late, and an even spread between them:
+    // wherever memory runs out, the run ends with status 2 and one line, or,
+    // once the report is out, with the run's own status.
+#if defined(__SANITIZE_ADDRESS__)
+    const std::size_t edge = 15, spread = 30;  // each sanitized run takes a quarter second
+#else
+    const std::size_t edge = 40, spread = 100;
+#endif
+    std::vector<std::size_t> points;
+    for (std::size_t k = 0; k < total && k < edge; ++k) points.push_back(k);
+    for (std::size_t i = 1; i <= spread; ++i) points.push_back(total * i / (spread + 1));
+    for (std::size_t k = total > edge ? total - edge : 0; k < total; ++k) points.push_back(k);
+
+    const std::set<std::string> expected = {
+        "dravent-sim: out of memory while starting\n",
+        "dravent-sim: out of memory while reading the model\n",
+        "dravent-sim: out of memory while running the model\n",
+        "dravent-sim: out of memory while writing the report\n",
+    };
+    EXPECT_EQ(LinesWhereMemoryRunsOut(kDemoArgs, points, dir.path, clean, expected), expected);
+}
+
 // A model that cannot be used: its line is on stderr, and memory running
 // out after it, while the run unwinds, adds no second line.
 TEST(DriverOutOfMemoryTest, UnusableModelGivesOneLineWhereverMemoryRunsOut)
@@ -623,18 +605,10 @@ TEST(DriverOutOfMemoryTest, UnusableModelGivesOneLineWhereverMemoryRunsOut)
         "dravent-sim: out of memory while reading the model\n",
         "dravent-sim: out of memory while running the model\n",
     };
-    std::set<std::string> lines;
-    for (std::size_t k = 0; k < total; ++k) {
-        SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
-        const DriverRun run = RunSimFailing(args, k, dir.path);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(expected.count(run.err), 1u) << run.err;
-        lines.insert(run.err);
-    }
-    // The model's line with a failed allocation after it: memory ran out while
-    // the run unwound.
-    EXPECT_EQ(lines, expected);
+    std::vector<std::size_t> points(total);
+    for (std::size_t k = 0; k < total; ++k) points[k] = k;
+    // The model's line alone also where memory ran out while the run unwound.
+    EXPECT_EQ(LinesWhereMemoryRunsOut(args, points, dir.path, clean, expected), expected);
 }
 
 // A run that ends with status 2 while its report is written leaves an
