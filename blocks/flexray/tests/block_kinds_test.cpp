@@ -55,6 +55,9 @@ struct KindCase {
     // The mask fields the sizing and the code generation read, in reading order.
     std::vector<const char*> sizingFields = {};
     std::vector<const char*> recordFields = {};
+    // Changes of the demo mask that take the sizing to its other port-count
+    // call, where it has one.
+    Mask otherPortCount = {};
 };
 
 const KindCase kKinds[] = {
@@ -62,7 +65,8 @@ const KindCase kKinds[] = {
      .systemType = SystemType::Reset, .firstPortCount = "1 output port",
      .sizingFields = {"ErrorOut"},
      .recordFields = {"MaskType", "ConfigValid", "BuildBoardA", "BuildBoardB", "BuildBoardC", "QPLInitFile", "QPLFile",
-                      "MaxIterations", "DeviceIndex", "PCIBus", "PCISlot", "StartBusComm", "ErrorOut"}},
+                      "MaxIterations", "DeviceIndex", "PCIBus", "PCISlot", "StartBusComm", "ErrorOut"},
+     .otherPortCount = {{"ErrorOut", "off"}}},
     // "EnableRSO" and "EnableVPort" are on in the demo masks.
     {.maskType = "ZELMARSignalRead", .paramCountAt = ParamCountAt::Never, .signalEnd = true,
      .systemType = SystemType::FromExecutionSystem, .firstPortCount = "2 output ports",
@@ -285,6 +289,35 @@ TEST_P(BlockKindsTest, RefusedPortCountStopsWithTheHostsErrorAlone)
     EXPECT_TRUE(block.OutputPorts().empty());
 }
 
+// A port count refused on one side, the other side's counts accepted, stops
+// the sizing at once: the end of sizing does not run, and no port of the
+// refused side is addressed (the host would report that as the block's
+// error). The refusing host sets no error, so any error is the block's own.
+TEST_P(BlockKindsTest, RefusedCountOnEitherSideStopsTheSizing)
+{
+    const KindCase& k = GetParam();
+    double handle = 1.5;
+    std::vector<Mask> masks = {DemoMask(k.maskType)};
+    if (!k.otherPortCount.empty()) masks.push_back(DemoMask(k.maskType, k.otherPortCount));
+    for (const Mask& mask : masks) {
+        for (const bool inputs : {true, false}) {
+            SCOPED_TRACE(std::string(inputs ? "input" : "output") + " count refused" +
+                         (&mask == &masks.front() ? "" : ", other port count"));
+            auto& block = AddBlock(handle++, k.maskType, mask, "kel", 0.01);
+            BlockStructure* S = block.S();
+            const dravent::PortCountFn refuse = [](BlockStructure*, int) { return 0; };
+            (inputs ? S->setInputPortCount : S->setOutputPortCount) = refuse;
+            std::unique_ptr<BaseFcn> object = CreateKind(k.maskType);
+            ASSERT_NE(object, nullptr);
+            object->InitializeSizes(S);
+            EXPECT_EQ(block.ErrorStatus(), std::nullopt);
+            EXPECT_EQ(GetOptions(S), 0u);
+            EXPECT_EQ(S->sizes[dravent::kSizeSampleTimes], 0);
+            EXPECT_EQ(block.RegisterCountCalls(), std::vector<int>{});
+        }
+    }
+}
+
 // The kind's own end of sizing, called on a structure whose fields all hold
 // other values: what it sets, and what it leaves.
 TEST_P(BlockKindsTest, EndOfSizingSetsWhatTheKindOwns)
@@ -362,6 +395,10 @@ TEST_P(BlockKindsTest, FirstMissingFieldInReadingOrderIsNamed)
             else object->WriteVgnParameters(block.S());
             EXPECT_EQ(block.ErrorStatus(), FieldNotFound(fields[i]));
             EXPECT_TRUE(block.Records().empty());
+            // A sizing stops at the error: its end does not run.
+            if (sizing) {
+                EXPECT_EQ(GetOptions(block.S()), 0u);
+            }
         }
     }
 }
