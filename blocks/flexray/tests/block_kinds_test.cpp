@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace zelmar_test {
@@ -58,6 +59,8 @@ struct KindCase {
     // Changes of the demo mask that take the sizing to its other port-count
     // call, where it has one.
     Mask otherPortCount = {};
+    // A mask without data takes the sizing to a port-count call of its own.
+    bool unconfiguredPortCount = false;
 };
 
 const KindCase kKinds[] = {
@@ -66,7 +69,7 @@ const KindCase kKinds[] = {
      .sizingFields = {"ErrorOut"},
      .recordFields = {"MaskType", "ConfigValid", "BuildBoardA", "BuildBoardB", "BuildBoardC", "QPLInitFile", "QPLFile",
                       "MaxIterations", "DeviceIndex", "PCIBus", "PCISlot", "StartBusComm", "ErrorOut"},
-     .otherPortCount = {{"ErrorOut", "off"}}},
+     .otherPortCount = {{"ErrorOut", "off"}}, .unconfiguredPortCount = true},
     // "EnableRSO" and "EnableVPort" are on in the demo masks.
     {.maskType = "ZELMARSignalRead", .paramCountAt = ParamCountAt::Never, .signalEnd = true,
      .systemType = SystemType::FromExecutionSystem, .firstPortCount = "2 output ports",
@@ -102,7 +105,8 @@ const KindCase kKinds[] = {
                       "SignalsIndexes"},
      .recordFields = {"MaskType", "ConfigValid", "FrameLabel", "FrameIndex", "AccessLevel", "NumberOfSignals",
                       "SignalsIndexes", "SignalsDTypes", "EnableUSO", "EnableVSO", "QPLInitFile", "QPLFile",
-                      "DeviceIndex"}},
+                      "DeviceIndex"},
+     .unconfiguredPortCount = true},
     // The work-vector definitions follow the refused record; their typed
     // count is accepted, their first text is not.
     {.maskType = "WriteFrameSignals", .paramCountAt = ParamCountAt::First, .iwork = 2,
@@ -111,7 +115,8 @@ const KindCase kKinds[] = {
      .sizingFields = {"ConfigValid", "NumberOfSignals", "FrameLabel", "AccessLevel", "FrameTiming", "SignalsDTypes",
                       "SignalsIndexes"},
      .recordFields = {"MaskType", "ConfigValid", "FrameLabel", "FrameIndex", "AccessLevel", "NumberOfSignals",
-                      "SignalsIndexes", "FrameTiming", "TriggerEdge", "QPLInitFile", "QPLFile", "DeviceIndex"}},
+                      "SignalsIndexes", "FrameTiming", "TriggerEdge", "QPLInitFile", "QPLFile", "DeviceIndex"},
+     .unconfiguredPortCount = true},
     {.maskType = "ReadCycleCount", .paramCountAt = ParamCountAt::AfterBothCounts, .registersCount = true,
      .keepsModes = true, .firstPortCount = "1 output port",
      .recordFields = {"MaskType", "ConfigValid", "QPLInitFile", "QPLFile", "DeviceIndex"}},
@@ -297,13 +302,20 @@ TEST_P(BlockKindsTest, RefusedCountOnEitherSideStopsTheSizing)
 {
     const KindCase& k = GetParam();
     double handle = 1.5;
-    std::vector<Mask> masks = {DemoMask(k.maskType)};
-    if (!k.otherPortCount.empty()) masks.push_back(DemoMask(k.maskType, k.otherPortCount));
-    for (const Mask& mask : masks) {
+    struct Variant {
+        const char* what;
+        std::optional<Mask> mask;  // none: dialog parameter 0 holds no data
+    };
+    std::vector<Variant> variants = {{"demo mask", DemoMask(k.maskType)}};
+    if (!k.otherPortCount.empty()) variants.push_back({"other port count", DemoMask(k.maskType, k.otherPortCount)});
+    if (k.unconfiguredPortCount) variants.push_back({"mask without data", std::nullopt});
+    for (const Variant& variant : variants) {
         for (const bool inputs : {true, false}) {
-            SCOPED_TRACE(std::string(inputs ? "input" : "output") + " count refused" +
-                         (&mask == &masks.front() ? "" : ", other port count"));
-            auto& block = AddBlock(handle++, k.maskType, mask, "kel", 0.01);
+            SCOPED_TRACE(std::string(variant.what) + ", " + (inputs ? "input" : "output") + " count refused");
+            dravent::HostBlockOptions options;
+            options.dialogParams = {variant.mask ? MakeMask(*variant.mask) : quillon::CreateEmptyStruct(),
+                                    dqvCreateDoubleScalar(0.01)};
+            auto& block = AddBlock(handle++, k.maskType, "kel", std::move(options));
             BlockStructure* S = block.S();
             const dravent::PortCountFn refuse = [](BlockStructure*, int) { return 0; };
             (inputs ? S->setInputPortCount : S->setOutputPortCount) = refuse;
