@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace zelmar_test {
@@ -49,40 +50,95 @@ struct KindCase {
     // What the code generation writes after the code generator refused the
     // parameter record.
     std::vector<std::string> afterRefusedRecord = {};
+    // Changes of the demo mask under which the sizing reads every field it
+    // can read.
+    Mask readAll = {};
+    // The mask fields the sizing and the code generation read, in reading order.
+    std::vector<const char*> sizingFields = {};
+    std::vector<const char*> recordFields = {};
+    // Changes of the demo mask that take the sizing to its other port-count
+    // call, where it has one.
+    Mask otherPortCount = {};
+    // A mask without data takes the sizing to a port-count call of its own.
+    bool unconfiguredPortCount = false;
 };
 
 const KindCase kKinds[] = {
     {.maskType = "ZELMARConfig", .paramCountAt = ParamCountAt::AfterInputCount, .rwork = 1,
-     .systemType = SystemType::Reset, .firstPortCount = "1 output port"},
+     .systemType = SystemType::Reset, .firstPortCount = "1 output port",
+     .sizingFields = {"ErrorOut"},
+     .recordFields = {"MaskType", "ConfigValid", "BuildBoardA", "BuildBoardB", "BuildBoardC", "QPLInitFile", "QPLFile",
+                      "MaxIterations", "DeviceIndex", "PCIBus", "PCISlot", "StartBusComm", "ErrorOut"},
+     .otherPortCount = {{"ErrorOut", "off"}}, .unconfiguredPortCount = true},
     // "EnableRSO" and "EnableVPort" are on in the demo masks.
     {.maskType = "ZELMARSignalRead", .paramCountAt = ParamCountAt::Never, .signalEnd = true,
-     .systemType = SystemType::FromExecutionSystem, .firstPortCount = "2 output ports"},
+     .systemType = SystemType::FromExecutionSystem, .firstPortCount = "2 output ports",
+     .sizingFields = {"UseCoded", "EnableRSO", "DataType"},
+     .recordFields = {"MaskType", "ConfigValid", "SignalName", "SignalIndex", "DataType", "UseCoded", "EnableRSO",
+                      "EnableVPort", "SignalGroupIndex", "SignalGroupLabel", "QPLInitFile", "QPLFile"}},
     {.maskType = "ZELMARSignalWrite", .paramCountAt = ParamCountAt::Never, .signalEnd = true,
-     .systemType = SystemType::FromExecutionSystem, .firstPortCount = "2 input ports"},
+     .systemType = SystemType::FromExecutionSystem, .firstPortCount = "2 input ports",
+     .sizingFields = {"UseCoded", "EnableVPort", "DataType"},
+     .recordFields = {"MaskType", "ConfigValid", "SignalName", "SignalIndex", "DataType", "UseCoded", "EnableTSO",
+                      "EnableVPort", "SignalGroupIndex", "SignalGroupLabel", "QPLInitFile", "QPLFile"}},
     {.maskType = "ZELMARPOCStatus", .paramCountAt = ParamCountAt::AfterInputCount,
-     .firstPortCount = "1 output port"},
+     .firstPortCount = "1 output port",
+     .recordFields = {"MaskType", "ConfigValid", "QPLInitFile", "QPLFile", "StatusVar", "CtrlIndex", "DeviceIndex"}},
     {.maskType = "ZELMARStartStopNetwork", .paramCountAt = ParamCountAt::AfterInputCount, .iwork = 1, .rwork = 1,
-     .systemType = SystemType::Reset, .marksHostSystem = true, .firstPortCount = "1 input port"},
+     .systemType = SystemType::Reset, .marksHostSystem = true, .firstPortCount = "1 input port",
+     .recordFields = {"MaskType", "ConfigValid", "TriggerEdge", "NetworkAction", "QPLInitFile", "QPLFile",
+                      "DeviceIndex", "NetworkType"}},
     {.maskType = "ZELMARCommitFrame", .paramCountAt = ParamCountAt::AfterInputCount, .iwork = 1,
-     .systemType = SystemType::Reset, .firstPortCount = "1 input port"},
+     .systemType = SystemType::Reset, .firstPortCount = "1 input port",
+     .recordFields = {"MaskType", "ConfigValid", "TriggerType", "TriggerEdge", "FrameIndex", "FrameLabel",
+                      "QPLInitFile", "QPLFile", "DeviceIndex"}},
     {.maskType = "ErrorInjection", .paramCountAt = ParamCountAt::First, .iwork = 1, .registersCount = true,
-     .systemType = SystemType::Reset, .firstPortCount = "1 input port"},
+     .systemType = SystemType::Reset, .firstPortCount = "1 input port",
+     .sizingFields = {"FrameLabel", "NumberOfSignals", "SignalsIndexes"},
+     .recordFields = {"MaskType", "ConfigValid", "FrameLabel", "FrameIndex", "ActionToPerform", "DisableFrameMethod",
+                      "NumberOfSignals", "SignalsIndexes", "FrameTiming", "QPLInitFile", "QPLFile", "DeviceIndex"}},
     // Three signals and one status output.
     {.maskType = "ReadFrameSignals", .paramCountAt = ParamCountAt::AfterInputCount,
-     .firstPortCount = "4 output ports"},
+     .firstPortCount = "4 output ports",
+     .readAll = {{"AccessLevel", "Coded"}},
+     .sizingFields = {"AccessLevel", "NumberOfSignals", "EnableUSO", "EnableVSO", "FrameLabel", "SignalsDTypes",
+                      "SignalsIndexes"},
+     .recordFields = {"MaskType", "ConfigValid", "FrameLabel", "FrameIndex", "AccessLevel", "NumberOfSignals",
+                      "SignalsIndexes", "SignalsDTypes", "EnableUSO", "EnableVSO", "QPLInitFile", "QPLFile",
+                      "DeviceIndex"},
+     .unconfiguredPortCount = true},
     // The work-vector definitions follow the refused record; their typed
     // count is accepted, their first text is not.
     {.maskType = "WriteFrameSignals", .paramCountAt = ParamCountAt::First, .iwork = 2,
-     .firstPortCount = "2 input ports", .afterRefusedRecord = {"6 NumIWorkDefines 6 1x1 [2]"}},
+     .firstPortCount = "2 input ports", .afterRefusedRecord = {"6 NumIWorkDefines 6 1x1 [2]"},
+     .readAll = {{"AccessLevel", "Coded"}},
+     .sizingFields = {"ConfigValid", "NumberOfSignals", "FrameLabel", "AccessLevel", "FrameTiming", "SignalsDTypes",
+                      "SignalsIndexes"},
+     .recordFields = {"MaskType", "ConfigValid", "FrameLabel", "FrameIndex", "AccessLevel", "NumberOfSignals",
+                      "SignalsIndexes", "FrameTiming", "TriggerEdge", "QPLInitFile", "QPLFile", "DeviceIndex"},
+     .unconfiguredPortCount = true},
     {.maskType = "ReadCycleCount", .paramCountAt = ParamCountAt::AfterBothCounts, .registersCount = true,
-     .keepsModes = true, .firstPortCount = "1 output port"},
+     .keepsModes = true, .firstPortCount = "1 output port",
+     .recordFields = {"MaskType", "ConfigValid", "QPLInitFile", "QPLFile", "DeviceIndex"}},
     // The PDU output and both optional outputs.
     {.maskType = "FlexRayReadPDU", .paramCountAt = ParamCountAt::AfterInputCount, .iwork = 1,
-     .registersCount = true, .systemType = SystemType::Reset, .firstPortCount = "3 output ports"},
+     .registersCount = true, .systemType = SystemType::Reset, .firstPortCount = "3 output ports",
+     .sizingFields = {"EnableUSO", "EnableUpdtBit", "PduLength", "PduLabel"},
+     .recordFields = {"MaskType", "ConfigValid", "PduLabel", "PduIndex", "PduLength", "QPLInitFile", "QPLFile",
+                      "DeviceIndex", "EnableUSO", "EnableUpdtBit", "SignalIndex"}},
     {.maskType = "FlexRayWritePDU", .paramCountAt = ParamCountAt::AfterBothCounts, .iwork = 1,
-     .registersCount = true, .systemType = SystemType::Reset, .firstPortCount = "1 input port"},
-    {.maskType = "FlexRayPackPDU", .paramCountAt = ParamCountAt::First, .firstPortCount = "1 output port"},
-    {.maskType = "FlexRayUnpackPDU", .paramCountAt = ParamCountAt::First, .firstPortCount = "1 input port"},
+     .registersCount = true, .systemType = SystemType::Reset, .firstPortCount = "1 input port",
+     .sizingFields = {"PduLength", "PduLabel"},
+     .recordFields = {"MaskType", "ConfigValid", "PduLabel", "PduIndex", "PduLength", "QPLInitFile", "QPLFile",
+                      "DeviceIndex"}},
+    {.maskType = "FlexRayPackPDU", .paramCountAt = ParamCountAt::First, .firstPortCount = "1 output port",
+     .sizingFields = {"PduLength", "PduLabel", "NumberOfSignals", "SignalsDTypes", "SignalsOffsets",
+                      "SignalsEndianess"},
+     .recordFields = {"MaskType", "ConfigValid", "PduLabel", "NumberOfSignals", "QPLInitFile", "QPLFile"}},
+    {.maskType = "FlexRayUnpackPDU", .paramCountAt = ParamCountAt::First, .firstPortCount = "1 input port",
+     .sizingFields = {"PduLength", "PduLabel", "NumberOfSignals", "SignalsDTypes", "SignalsOffsets",
+                      "SignalsEndianess"},
+     .recordFields = {"MaskType", "ConfigValid", "PduLabel", "NumberOfSignals", "QPLInitFile", "QPLFile"}},
 };
 
 // Names the case in test output.
@@ -103,6 +159,16 @@ constexpr std::uint32_t kNonTunable = 0x1;
 constexpr int kPreset = 9;
 // The code of the "kel" execution system.
 constexpr std::int32_t kKelSystem = 2;
+
+// A new object of the served kind `maskType`, made by the factory's table.
+std::unique_ptr<BaseFcn> CreateKind(const std::string& maskType)
+{
+    std::size_t count = 0;
+    const MaskTypeEntry* table = MaskTypeTable(count);
+    const MaskTypeEntry* entry =
+        std::find_if(table, table + count, [&](const MaskTypeEntry& e) { return e.name == maskType; });
+    return entry != table + count && entry->create ? entry->create() : nullptr;
+}
 
 class BlockKindsTest : public PluginTest, public ::testing::WithParamInterface<KindCase> {
 protected:
@@ -228,6 +294,42 @@ TEST_P(BlockKindsTest, RefusedPortCountStopsWithTheHostsErrorAlone)
     EXPECT_TRUE(block.OutputPorts().empty());
 }
 
+// A port count refused on one side, the other side's counts accepted, stops
+// the sizing at once: the end of sizing does not run, and no port of the
+// refused side is addressed (the host would report that as the block's
+// error). The refusing host sets no error, so any error is the block's own.
+TEST_P(BlockKindsTest, RefusedCountOnEitherSideStopsTheSizing)
+{
+    const KindCase& k = GetParam();
+    double handle = 1.5;
+    struct Variant {
+        const char* what;
+        std::optional<Mask> mask;  // none: dialog parameter 0 holds no data
+    };
+    std::vector<Variant> variants = {{"demo mask", DemoMask(k.maskType)}};
+    if (!k.otherPortCount.empty()) variants.push_back({"other port count", DemoMask(k.maskType, k.otherPortCount)});
+    if (k.unconfiguredPortCount) variants.push_back({"mask without data", std::nullopt});
+    for (const Variant& variant : variants) {
+        for (const bool inputs : {true, false}) {
+            SCOPED_TRACE(std::string(variant.what) + ", " + (inputs ? "input" : "output") + " count refused");
+            dravent::HostBlockOptions options;
+            options.dialogParams = {variant.mask ? MakeMask(*variant.mask) : quillon::CreateEmptyStruct(),
+                                    dqvCreateDoubleScalar(0.01)};
+            auto& block = AddBlock(handle++, k.maskType, "kel", std::move(options));
+            BlockStructure* S = block.S();
+            const dravent::PortCountFn refuse = [](BlockStructure*, int) { return 0; };
+            (inputs ? S->setInputPortCount : S->setOutputPortCount) = refuse;
+            std::unique_ptr<BaseFcn> object = CreateKind(k.maskType);
+            ASSERT_NE(object, nullptr);
+            object->InitializeSizes(S);
+            EXPECT_EQ(block.ErrorStatus(), std::nullopt);
+            EXPECT_EQ(GetOptions(S), 0u);
+            EXPECT_EQ(S->sizes[dravent::kSizeSampleTimes], 0);
+            EXPECT_EQ(block.RegisterCountCalls(), std::vector<int>{});
+        }
+    }
+}
+
 // The kind's own end of sizing, called on a structure whose fields all hold
 // other values: what it sets, and what it leaves.
 TEST_P(BlockKindsTest, EndOfSizingSetsWhatTheKindOwns)
@@ -243,13 +345,8 @@ TEST_P(BlockKindsTest, EndOfSizingSetsWhatTheKindOwns)
     SetFlags(S, 0xFFFFFFFF);
     SetOptions(S, 0x12345678);
 
-    std::size_t count = 0;
-    const MaskTypeEntry* table = MaskTypeTable(count);
-    const MaskTypeEntry* entry = std::find_if(table, table + count, [&](const MaskTypeEntry& e) {
-        return std::string(e.name) == k.maskType;
-    });
-    ASSERT_NE(entry, table + count);
-    std::unique_ptr<BaseFcn> object = entry->create();
+    std::unique_ptr<BaseFcn> object = CreateKind(k.maskType);
+    ASSERT_NE(object, nullptr);
     object->systemType = 7;
     object->InitializeSizes(S);
     ASSERT_EQ(block.ErrorStatus(), std::nullopt);
@@ -278,6 +375,43 @@ TEST_P(BlockKindsTest, EndOfSizingSetsWhatTheKindOwns)
         EXPECT_EQ(block.DialogParamAttribute(0), kNonTunable);
         EXPECT_EQ(block.DialogParamAttribute(1), kNonTunable);
         EXPECT_EQ(S->sizes[dravent::kSizeExpectedParams], 2);
+    }
+}
+
+// Each operation reads its mask fields one at a time in its order and stops
+// at the first one missing: with two fields next to each other in reading
+// order removed, the error names the earlier one; with the last one removed,
+// that one. The code generation then writes nothing.
+TEST_P(BlockKindsTest, FirstMissingFieldInReadingOrderIsNamed)
+{
+    const KindCase& k = GetParam();
+    const Mask mask = DemoMask(k.maskType, k.readAll);
+    double handle = 1.5;
+    for (const bool sizing : {true, false}) {
+        const std::vector<const char*>& fields = sizing ? k.sizingFields : k.recordFields;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            Mask reduced = mask;
+            std::string removed = fields[i];
+            ASSERT_EQ(reduced.erase(fields[i]), 1u) << fields[i];
+            if (i + 1 < fields.size()) {
+                ASSERT_EQ(reduced.erase(fields[i + 1]), 1u) << fields[i + 1];
+                removed += std::string(" and ") + fields[i + 1];
+            }
+            SCOPED_TRACE(std::string(sizing ? "sizing" : "code generation") + " without " + removed);
+            dravent::HostBlockOptions options;
+            options.dialogParams = {MakeMask(reduced), dqvCreateDoubleScalar(0.01)};
+            auto& block = AddBlock(handle++, k.maskType, "kel", std::move(options));
+            std::unique_ptr<BaseFcn> object = CreateKind(k.maskType);
+            ASSERT_NE(object, nullptr);
+            if (sizing) object->InitializeSizes(block.S());
+            else object->WriteVgnParameters(block.S());
+            EXPECT_EQ(block.ErrorStatus(), FieldNotFound(fields[i]));
+            EXPECT_TRUE(block.Records().empty());
+            // A sizing stops at the error: its end does not run.
+            if (sizing) {
+                EXPECT_EQ(GetOptions(block.S()), 0u);
+            }
+        }
     }
 }
 

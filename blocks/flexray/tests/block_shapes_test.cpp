@@ -238,6 +238,9 @@ TEST_F(BlockShapesTest, MaskDataAndSizesOnlyMode)
     EXPECT_FALSE(IsSizesCallOnly(block.S()));
     block.S()->modelInfo->simulationMode = 1;
     EXPECT_TRUE(IsSizesCallOnly(block.S()));
+    // Only mode 1 asks for sizes alone.
+    block.S()->modelInfo->simulationMode = 2;
+    EXPECT_FALSE(IsSizesCallOnly(block.S()));
 
     dravent::HostBlockOptions options;
     options.dialogParams = {quillon::CreateEmptyStruct(), dqvCreateDoubleScalar(0)};

@@ -245,6 +245,38 @@ TEST_F(BoundsTest, CountsAndLengthsNearTwoToThe32NeverWrap)
     }
 }
 
+// The PDU length becomes a port width, an int: 2147483647 is the longest
+// PDU, and one more is refused with the length and the text read, before the
+// PDU port gets a type or a width.
+TEST_F(BoundsTest, PduLengthEndsAtTheTopOfTheIntRange)
+{
+    struct Case {
+        const char* maskType;
+        bool pduIsInput;
+    };
+    const Case cases[] = {
+        {"FlexRayReadPDU", false},
+        {"FlexRayWritePDU", true},
+        {"FlexRayPackPDU", false},
+        {"FlexRayUnpackPDU", true},
+    };
+    double handle = 1.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maskType);
+        const auto& longest = Sized(handle++, c.maskType, {{"PduLength", "2147483647"}});
+        EXPECT_EQ(longest.ErrorStatus(), std::nullopt);
+        const int width = c.pduIsInput ? longest.InputPorts().at(0).width : longest.OutputPorts().at(0).width;
+        EXPECT_EQ(width, INT_MAX);
+
+        const auto& tooLong = Sized(handle++, c.maskType, {{"PduLength", "2147483648"}});
+        EXPECT_EQ(tooLong.ErrorStatus(),
+                  "PDU length 2147483648 (value read 2147483648) is more than the 2147483647 bytes a port can carry");
+        const int unset = c.pduIsInput ? tooLong.InputPorts().at(0).width : tooLong.OutputPorts().at(0).width;
+        EXPECT_EQ(unset, -1);
+        DeleteAllBlockObjects();
+    }
+}
+
 // A size registration from the command line declares its ports in host
 // memory, which has no port limit: a signal count beyond what the host can
 // allocate ends the call with the host's out-of-memory error (input a fuzzer

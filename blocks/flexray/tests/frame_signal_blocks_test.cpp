@@ -449,6 +449,9 @@ TEST_F(FrameSignalBlocksHostTest, MembersCarriedFromOneSizingToTheNext)
          {{"NumberOfSignals", "2"}, {"SignalsIndexes", "9"}, {"FrameTiming", "sporadic"}}, "2: 1 2"},
         {"WriteFrameSignals", {{"NumberOfSignals", "1"}, {"SignalsIndexes", "4"}},
          {{"NumberOfSignals", "2"}, {"SignalsIndexes", "7 8"}}, "2: 7 8"},
+        // A failed conversion of the indexes leaves the earlier ones.
+        {"ReadFrameSignals", {{"NumberOfSignals", "3"}, {"SignalsIndexes", "1 2 3"}},
+         {{"NumberOfSignals", "3"}, {"SignalsIndexes", ""}}, "3: 1 2 3"},
     };
     double handle = 1.5;
     for (const Case& c : cases) {

@@ -108,6 +108,7 @@ TEST(DataTypeTest, ListsSplitAtBlanksOnly)
         {"uint8 double", {3}, prefix + "double"},
         {"uint8,int8", {}, prefix + "uint8,int8"},
         {"uint8\tint8", {}, prefix + "uint8\tint8"},
+        {"uint8 \tint8", {3}, prefix + "\tint8"},
         {"int8 %s%n", {2}, prefix + "%s%n"},
         {"", {}, ""},
         {"     ", {}, ""},

@@ -138,6 +138,7 @@ struct HostBlock::Impl {
     std::vector<int> registerCountCalls;
     std::vector<std::pair<int, int>> genericCalls;
     std::string refusal;   // the host's text for the last refused port count
+    std::string portFault; // the host's text for the last port outside the declared count
 
     static Impl& Of(BlockStructure* S) { return *reinterpret_cast<Host*>(S)->owner; }
 
@@ -184,6 +185,20 @@ struct HostBlock::Impl {
         S->outputPorts = count > 0 ? self.outputs.data() : nullptr;
         S->sizes[kSizeOutputPorts] = count;
         return 1;
+    }
+
+    // A port the block did not declare is the block's fault: a real host
+    // would write past its port records. The error names the operation, the
+    // index and the count declared.
+    static void PortFault(BlockStructure* S, const char* operation, int input, int port)
+    {
+        Impl& self = Of(S);
+        const char* side = input ? "input" : "output";
+        const int count = input ? GetInputPortCount(S) : GetOutputPortCount(S);
+        self.portFault = std::string(operation) + ": " + side + " port " + std::to_string(port) +
+                         " does not exist; the block declared " + std::to_string(count) + ' ' + side +
+                         (count == 1 ? " port" : " ports");
+        SetErrorStatus(S, self.portFault.c_str());
     }
 
     static void RegisterCountCall(BlockStructure* S, int value) { Of(S).registerCountCalls.push_back(value); }
@@ -260,6 +275,7 @@ HostBlock::HostBlock(HostBlockOptions options) : impl_(std::make_unique<Impl>())
     m.model.writeValue = &HostOperation<&Impl::WriteValue>::Call;
     m.model.writeParameter = &HostOperation<&Impl::WriteParameter>::Call;
     m.model.writerUserData = &m;
+    m.model.portFault = &HostOperation<&Impl::PortFault>::Call;
 
     s.name = m.options.structureName.c_str();
     s.path = m.options.path.c_str();

@@ -173,6 +173,27 @@ TEST(DriverTest, RefusedPortCountFailsTheRun)
     EXPECT_NE(r.table.find("Result: a block reported an error"), std::string::npos);
 }
 
+// A block that addresses a port beyond the count it declared fails the run:
+// the host reports the operation and the index, and no port record changes.
+TEST(DriverTest, PortBeyondTheDeclaredCountFailsTheRun)
+{
+    const dravent::RunResult r = RunWithTestPlugin(R"({"blocks": [
+        {"name": "Input", "mask": {"MaskType": "Test", "Inputs": "2", "StrayInput": "2"}},
+        {"name": "Output", "mask": {"MaskType": "Test", "Outputs": "1", "StrayOutput": "-1"}},
+        {"name": "Declared", "mask": {"MaskType": "Test", "Inputs": "2", "StrayInput": "1"}}]})");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.report["blocks"][0]["error"],
+              "SetInputPortWidth: input port 2 does not exist; the block declared 2 input ports");
+    EXPECT_EQ(r.report["blocks"][0]["errorStep"], "size");
+    EXPECT_EQ(r.report["blocks"][0]["inputs"].size(), 2u);
+    for (const auto& port : r.report["blocks"][0]["inputs"]) EXPECT_EQ(port["width"], 1);
+    EXPECT_EQ(r.report["blocks"][1]["error"],
+              "SetOutputPortDataType: output port -1 does not exist; the block declared 1 output port");
+    EXPECT_EQ(r.report["blocks"][1]["outputs"][0]["dataType"], 7);
+    EXPECT_EQ(r.report["blocks"][2]["error"], nullptr);
+    EXPECT_EQ(r.report["blocks"][2]["inputs"][1]["width"], 4);
+}
+
 // The plug-in writes every error into one buffer; each block keeps its own text.
 TEST(DriverTest, ErrorTextsAreCopiedPerBlock)
 {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(HostBlockTest, NewPortRecordsStartUnset)
     SetInputPortWidth(S, 1, 0);
     SetInputPortFlag(S, 1, 0x20);
     SetOutputPortDataType(S, 1, 7);
-    SetInputPortWidth(S, 3, 9);   // outside the count: ignored
+    EXPECT_EQ(b.ErrorStatus(), std::nullopt);
     EXPECT_EQ(b.InputPorts()[1].width, 0);
     EXPECT_EQ(b.InputPorts()[1].flags, 0x20u);
     EXPECT_EQ(b.OutputPorts()[1].dataType, 7);
@@ -158,6 +159,121 @@ TEST(HostBlockTest, RefusedPortCountsAreTheHostsError)
     EXPECT_TRUE(SetOutputPortCount(S, 0));
     EXPECT_EQ(b.ErrorStatus(), std::nullopt);
     EXPECT_EQ(GetFlags(S), 0u);
+}
+
+// The six port operations, each on one side of the block.
+struct PortOperationCase {
+    const char* name;
+    bool input;
+    void (*call)(BlockStructure* S, int port);
+};
+const PortOperationCase kPortOperations[] = {
+    {"SetInputPortWidth", true, [](BlockStructure* S, int port) { SetInputPortWidth(S, port, 5); }},
+    {"SetOutputPortWidth", false, [](BlockStructure* S, int port) { SetOutputPortWidth(S, port, 5); }},
+    {"SetInputPortDataType", true, [](BlockStructure* S, int port) { SetInputPortDataType(S, port, 5); }},
+    {"SetOutputPortDataType", false, [](BlockStructure* S, int port) { SetOutputPortDataType(S, port, 5); }},
+    {"SetInputPortDirectFeedthrough", true,
+     [](BlockStructure* S, int port) { SetInputPortDirectFeedthrough(S, port, 1); }},
+    {"SetInputPortFlag", true, [](BlockStructure* S, int port) { SetInputPortFlag(S, port, 0x20); }},
+};
+
+// Whether every port record still holds what a new registration put there.
+bool InputsUnset(const std::vector<dravent::InputPortRecord>& ports)
+{
+    for (const auto& p : ports)
+        if (p.width != -1 || p.dataType != -1 || p.directFeedthrough != 0 || p.flags != 0) return false;
+    return true;
+}
+bool OutputsUnset(const std::vector<dravent::OutputPortRecord>& ports)
+{
+    for (const auto& p : ports)
+        if (p.width != -1 || p.dataType != -1) return false;
+    return true;
+}
+
+// A port index at or past the declared count, or negative, is the block's
+// fault: the host sets the block's error naming the operation, the index and
+// the count, and touches no record. The last declared port is taken.
+TEST(HostBlockTest, PortOutsideTheDeclaredCountIsTheBlocksError)
+{
+    for (const PortOperationCase& op : kPortOperations) {
+        for (const int count : {1, 3}) {
+            const char* side = op.input ? "input" : "output";
+            const std::string declared =
+                "; the block declared " + std::to_string(count) + " " + side + (count == 1 ? " port" : " ports");
+            for (const int port : {count, count + 1, -1, INT_MIN, INT_MAX}) {
+                SCOPED_TRACE(std::string(op.name) + " port " + std::to_string(port) + " of " + std::to_string(count));
+                HostBlock b(WithParams(0));
+                BlockStructure* S = b.S();
+                ASSERT_TRUE(SetInputPortCount(S, count));
+                ASSERT_TRUE(SetOutputPortCount(S, count));
+                op.call(S, port);
+                EXPECT_EQ(b.ErrorStatus(), std::string(op.name) + ": " + side + " port " + std::to_string(port) +
+                                               " does not exist" + declared);
+                EXPECT_EQ(S->modelInfo->flags & dravent::kModelFlagNoError, 0u);
+                EXPECT_TRUE(InputsUnset(b.InputPorts()));
+                EXPECT_TRUE(OutputsUnset(b.OutputPorts()));
+            }
+            HostBlock b(WithParams(0));
+            BlockStructure* S = b.S();
+            ASSERT_TRUE(SetInputPortCount(S, count));
+            ASSERT_TRUE(SetOutputPortCount(S, count));
+            op.call(S, count - 1);
+            EXPECT_EQ(b.ErrorStatus(), std::nullopt) << op.name;
+            EXPECT_FALSE(op.input ? InputsUnset(b.InputPorts()) : OutputsUnset(b.OutputPorts())) << op.name;
+        }
+    }
+}
+
+// A side without ports has no port 0, also after a count of 0 replaced an
+// earlier one.
+TEST(HostBlockTest, PortOfASideWithoutPortsIsTheBlocksError)
+{
+    HostBlock b(WithParams(0));
+    BlockStructure* S = b.S();
+    SetOutputPortDataType(S, 0, 3);
+    EXPECT_EQ(b.ErrorStatus(), "SetOutputPortDataType: output port 0 does not exist; the block declared 0 output ports");
+    ASSERT_TRUE(SetInputPortCount(S, 2));
+    ASSERT_TRUE(SetInputPortCount(S, 0));
+    SetInputPortFlag(S, 0, 0x20);
+    EXPECT_EQ(b.ErrorStatus(), "SetInputPortFlag: input port 0 does not exist; the block declared 0 input ports");
+}
+
+// A structure whose host offers no port-fault function, as the plug-in's
+// zero-filled stand-alone structure: the operation's constant text becomes
+// the error, and nothing is written past the records.
+TEST(HostBlockTest, StructureWithoutPortFaultFunctionGetsTheFixedText)
+{
+    for (const PortOperationCase& op : kPortOperations) {
+        SCOPED_TRACE(op.name);
+        dravent::ModelInfo model{};
+        BlockStructure s{};
+        s.root = &s;
+        s.modelInfo = &model;
+        // Two records declared, a third that must stay untouched behind them.
+        dravent::InputPortRecord inputs[3] = {};
+        dravent::OutputPortRecord outputs[3] = {};
+        s.inputPorts = inputs;
+        s.outputPorts = outputs;
+        s.sizes[dravent::kSizeInputPorts] = s.sizes[dravent::kSizeOutputPorts] = 2;
+        for (const int port : {2, -1}) {
+            s.errorStatus = nullptr;
+            op.call(&s, port);
+            EXPECT_EQ(std::string(s.errorStatus ? s.errorStatus : "(none)"),
+                      std::string(op.name) + ": the " + (op.input ? "input" : "output") + " port does not exist");
+        }
+        EXPECT_EQ(inputs[2].width, 0);
+        EXPECT_EQ(inputs[2].dataType, 0);
+        EXPECT_EQ(inputs[2].directFeedthrough, 0);
+        EXPECT_EQ(inputs[2].flags, 0u);
+        EXPECT_EQ(outputs[2].width, 0);
+        EXPECT_EQ(outputs[2].dataType, 0);
+        // Without model information too.
+        s.modelInfo = nullptr;
+        s.errorStatus = nullptr;
+        op.call(&s, 2);
+        EXPECT_NE(s.errorStatus, nullptr);
+    }
 }
 
 TEST(HostBlockTest, DialogParamAttributeWords)

@@ -6,6 +6,8 @@
 //   Fail, FailAt      sets error Fail in callback FailAt (size, sampleTimes,
 //                     start, outputs, terminate, vgn; default size)
 //   ReportTask        "on": outputs warns "task N"
+//   StrayInput,       while sizing, also sets the width of this input port /
+//   StrayOutput       the data type of this output port, declared or not
 // Every error text goes through one static buffer shared by all blocks.
 // Size entry 9 (real work) reports the simulation mode and entry 10 (pointer
 // work) whether the structure offers the count registration.
@@ -131,6 +133,9 @@ void mdlInitializeSizes(BlockStructure* S)
         SetOutputPortWidth(S, i, 3);
         SetOutputPortDataType(S, i, 7);
     }
+    std::string stray;
+    if (Field(S, "StrayInput", stray)) SetInputPortWidth(S, std::atoi(stray.c_str()), 4);
+    if (Field(S, "StrayOutput", stray)) SetOutputPortDataType(S, std::atoi(stray.c_str()), 3);
     SetNumIWork(S, 1);
     RegisterCount(S, 7);
     SetOptions(S, 0x280020);

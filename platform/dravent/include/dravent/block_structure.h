@@ -129,6 +129,12 @@ struct ValuePair {
 // The host's generic function: code, integer argument, pointer argument.
 using GenericFunctionFn = int (*)(BlockStructure* S, int code, int arg, void* ptr);
 
+// Called by a port operation that addresses a port outside the count the
+// block declared (`input`: 1 for an input port, 0 for an output port). The
+// host sets the block's error, naming the operation and the index, in text
+// it keeps itself.
+using PortFaultFn = void (*)(BlockStructure* S, const char* operation, int input, int port);
+
 // Shared by the blocks of one model.
 struct ModelInfo {
     int simulationMode;                 // 1: sizes call only
@@ -143,6 +149,7 @@ struct ModelInfo {
     const DimsInfo* callDims;
     double callSampleTime;
     double callOffsetTime;
+    PortFaultFn portFault;              // null: the operation's fixed text
 };
 
 using PortCountFn = int (*)(BlockStructure* S, int count);
@@ -173,7 +180,6 @@ struct BlockStructure {
 };
 
 // ---- operations ------------------------------------------------------------
-// Port operations ignore a port outside the declared count.
 
 inline const char* GetStructureName(const BlockStructure* S) { return S->name; }
 inline const char* GetBlockPath(const BlockStructure* S) { return S->path; }
@@ -183,38 +189,80 @@ inline bool SetOutputPortCount(BlockStructure* S, int n) { return S->setOutputPo
 inline int GetInputPortCount(const BlockStructure* S) { return S->sizes[dravent::kSizeInputPorts]; }
 inline int GetOutputPortCount(const BlockStructure* S) { return S->sizes[dravent::kSizeOutputPorts]; }
 
-inline dravent::InputPortRecord* InputPort(BlockStructure* S, int port)
+// Defined with the other error-status operations below.
+inline void SetErrorStatus(BlockStructure* S, const char* text);
+
+namespace dravent {
+
+// A port operation: its name, its side, and the error text it sets on a
+// structure whose host offers no port-fault function (the plug-in's
+// stand-alone structure), a constant that outlives any call.
+struct PortOperation {
+    const char* name;
+    bool input;
+    const char* fixedText;
+};
+inline constexpr PortOperation kSetInputPortWidth{"SetInputPortWidth", true,
+                                                  "SetInputPortWidth: the input port does not exist"};
+inline constexpr PortOperation kSetOutputPortWidth{"SetOutputPortWidth", false,
+                                                   "SetOutputPortWidth: the output port does not exist"};
+inline constexpr PortOperation kSetInputPortDataType{"SetInputPortDataType", true,
+                                                     "SetInputPortDataType: the input port does not exist"};
+inline constexpr PortOperation kSetOutputPortDataType{"SetOutputPortDataType", false,
+                                                      "SetOutputPortDataType: the output port does not exist"};
+inline constexpr PortOperation kSetInputPortDirectFeedthrough{
+    "SetInputPortDirectFeedthrough", true, "SetInputPortDirectFeedthrough: the input port does not exist"};
+inline constexpr PortOperation kSetInputPortFlag{"SetInputPortFlag", true,
+                                                 "SetInputPortFlag: the input port does not exist"};
+
+// A port outside the declared count (a negative index included) is the
+// block's fault: it gets an error, and no record is touched.
+inline void PortFault(BlockStructure* S, const PortOperation& operation, int port)
 {
-    return (S->inputPorts && port >= 0 && port < GetInputPortCount(S)) ? &S->inputPorts[port] : nullptr;
+    if (S->modelInfo && S->modelInfo->portFault)
+        S->modelInfo->portFault(S, operation.name, operation.input ? 1 : 0, port);
+    else
+        SetErrorStatus(S, operation.fixedText);
 }
-inline dravent::OutputPortRecord* OutputPort(BlockStructure* S, int port)
+
+inline InputPortRecord* InputPort(BlockStructure* S, int port, const PortOperation& operation)
 {
-    return (S->outputPorts && port >= 0 && port < GetOutputPortCount(S)) ? &S->outputPorts[port] : nullptr;
+    if (S->inputPorts && port >= 0 && port < GetInputPortCount(S)) return &S->inputPorts[port];
+    PortFault(S, operation, port);
+    return nullptr;
 }
+inline OutputPortRecord* OutputPort(BlockStructure* S, int port, const PortOperation& operation)
+{
+    if (S->outputPorts && port >= 0 && port < GetOutputPortCount(S)) return &S->outputPorts[port];
+    PortFault(S, operation, port);
+    return nullptr;
+}
+
+} // namespace dravent
 
 inline void SetInputPortWidth(BlockStructure* S, int port, int width)
 {
-    if (auto* p = InputPort(S, port)) p->width = width;
+    if (auto* p = dravent::InputPort(S, port, dravent::kSetInputPortWidth)) p->width = width;
 }
 inline void SetOutputPortWidth(BlockStructure* S, int port, int width)
 {
-    if (auto* p = OutputPort(S, port)) p->width = width;
+    if (auto* p = dravent::OutputPort(S, port, dravent::kSetOutputPortWidth)) p->width = width;
 }
 inline void SetInputPortDataType(BlockStructure* S, int port, int type)
 {
-    if (auto* p = InputPort(S, port)) p->dataType = type;
+    if (auto* p = dravent::InputPort(S, port, dravent::kSetInputPortDataType)) p->dataType = type;
 }
 inline void SetOutputPortDataType(BlockStructure* S, int port, int type)
 {
-    if (auto* p = OutputPort(S, port)) p->dataType = type;
+    if (auto* p = dravent::OutputPort(S, port, dravent::kSetOutputPortDataType)) p->dataType = type;
 }
 inline void SetInputPortDirectFeedthrough(BlockStructure* S, int port, int on)
 {
-    if (auto* p = InputPort(S, port)) p->directFeedthrough = on;
+    if (auto* p = dravent::InputPort(S, port, dravent::kSetInputPortDirectFeedthrough)) p->directFeedthrough = on;
 }
 inline void SetInputPortFlag(BlockStructure* S, int port, std::uint32_t bit)
 {
-    if (auto* p = InputPort(S, port)) p->flags |= bit;
+    if (auto* p = dravent::InputPort(S, port, dravent::kSetInputPortFlag)) p->flags |= bit;
 }
 
 inline void SetNumContStates(BlockStructure* S, int n) { S->sizes[dravent::kSizeContStates] = n; }
