@@ -338,6 +338,9 @@ TEST_F(BoundsTest, NoSignalVectorIsReadPastItsEndAtCodeGeneration)
          {{"SignalsOffset", {0, 16}}, {"SignalsEndianess", {1, 0}}, {"SignalsDTypeSize", {2, 1}}}},
         {"no lists after a sizes-only sizing", "FlexRayPackPDU", {}, true, {{"NumberOfSignals", "9"}},
          {{"SignalsOffset", {}}, {"SignalsEndianess", {}}, {"SignalsDTypeSize", {}}}},
+        // A complete second sizing rebuilds the element sizes from empty.
+        {"element sizes of the last sizing", "FlexRayUnpackPDU", {}, false, {{"SignalsDTypes", "int32 uint8"}},
+         {{"SignalsOffset", {0, 16}}, {"SignalsEndianess", {1, 0}}, {"SignalsDTypeSize", {4, 1}}}},
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.maskType) + ", " + c.what;
