@@ -116,32 +116,27 @@ int Run(int argc, char** argv)
     // The code-generation file is written to a temporary file beside it and
     // put in its place only once the report is out, so that a run that fails
     // leaves an existing file as it was.
-    std::filesystem::path vgnTarget;
     std::filesystem::path vgnTemporary;
+    const auto vgnFailed = [&] {
+        RemoveFile(vgnTemporary);
+        gPendingFile = nullptr;
+        return Fail("cannot write '" + vgnPath + "'");
+    };
     if (!vgnPath.empty()) {
-        vgnTarget = vgnPath;
         vgnTemporary = TemporaryBeside(vgnPath);
         gPendingFile = &vgnTemporary;
         std::ofstream out(vgnTemporary, std::ios::binary);
         out << result.vgn;
         out.close();
-        if (!out) {
-            RemoveFile(vgnTemporary);
-            gPendingFile = nullptr;
-            return Fail("cannot write '" + vgnPath + "'");
-        }
+        if (!out) return vgnFailed();
     }
     if (json) std::cout << Dump(result.report, 2) << '\n';
     else std::cout << result.table;
     std::cout.flush();
     if (!vgnPath.empty()) {
         std::error_code error;
-        std::filesystem::rename(vgnTemporary, vgnTarget, error);
-        if (error) {
-            RemoveFile(vgnTemporary);
-            gPendingFile = nullptr;
-            return Fail("cannot write '" + vgnPath + "'");
-        }
+        std::filesystem::rename(vgnTemporary, std::filesystem::path(vgnPath), error);
+        if (error) return vgnFailed();
         gPendingFile = nullptr;
     }
     gFinishedStatus = result.exitCode;

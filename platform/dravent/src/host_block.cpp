@@ -203,59 +203,51 @@ struct HostBlock::Impl {
 
     static void RegisterCountCall(BlockStructure* S, int value) { Of(S).registerCountCalls.push_back(value); }
 
-    // The answer of the block's next write: the one its options name, else
-    // `usual`.
-    int NextAnswer(int usual)
-    {
-        const auto named = options.writeResults.find(++writes);
-        return named != options.writeResults.end() ? named->second : usual;
-    }
-
     static int WriteText(void* user, const char* text)
     {
         Impl& self = *static_cast<Impl*>(user);
-        const int answer = self.NextAnswer(self.options.acceptRecords ? 1 : 0);
-        if (answer == 0) return 0;
         Record r;
         r.kind = Record::Kind::Text;
         r.text = text ? text : "";
-        self.records.push_back(std::move(r));
-        return answer;
+        return self.Keep(std::move(r), self.options.acceptRecords ? 1 : 0);
+    }
+
+    // A typed write as the sink keeps it.
+    static Record TypedRecord(Record::Kind kind, int code, const char* name, const void* value, int dataType,
+                              int rows, int cols)
+    {
+        Record r;
+        r.kind = kind;
+        r.code = code;
+        r.name = name ? name : "";
+        r.dataType = dataType;
+        r.rows = rows;
+        r.cols = cols;
+        CopyValue(r, code, value);
+        return r;
     }
 
     static int WriteValue(void* user, int code, const char* name, const void* value, int dataType, int rows,
                           int cols)
     {
-        Record r;
-        r.kind = Record::Kind::Value;
-        r.code = code;
-        r.name = name ? name : "";
-        r.dataType = dataType;
-        r.rows = rows;
-        r.cols = cols;
-        CopyValue(r, code, value);
-        return static_cast<Impl*>(user)->Keep(std::move(r));
+        return static_cast<Impl*>(user)->Keep(
+            TypedRecord(Record::Kind::Value, code, name, value, dataType, rows, cols));
     }
 
     static int WriteParameter(void* user, int code, const char* name, const char* tag, const void* value,
                               int dataType, int rows, int cols)
     {
-        Record r;
-        r.kind = Record::Kind::Parameter;
-        r.code = code;
-        r.name = name ? name : "";
+        Record r = TypedRecord(Record::Kind::Parameter, code, name, value, dataType, rows, cols);
         r.tag = tag ? tag : "";
-        r.dataType = dataType;
-        r.rows = rows;
-        r.cols = cols;
-        CopyValue(r, code, value);
         return static_cast<Impl*>(user)->Keep(std::move(r));
     }
 
-    // Answers a typed write; keeps its record unless the answer is 0.
-    int Keep(Record r)
+    // Answers a write (`usual` unless the options name it); keeps its record
+    // unless the answer is 0.
+    int Keep(Record r, int usual = 1)
     {
-        const int answer = NextAnswer(1);
+        const auto named = options.writeResults.find(++writes);
+        const int answer = named != options.writeResults.end() ? named->second : usual;
         if (answer != 0) records.push_back(std::move(r));
         return answer;
     }
