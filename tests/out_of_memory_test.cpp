@@ -8,8 +8,11 @@
 #include "failing_allocation.h"
 
 #include "block_function.h"
+#include "host_helpers.h"
+#include "mask_values.h"
 #include "dravent/block_structure.h"
 #include "dravent/driver.h"
+#include "dravent/host.h"
 #include "quillon/host.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +119,36 @@ void InjectingEntry(int nlhs, dqvArray* plhs[], int nrhs, const dqvArray* prhs[]
     } settle{chosen};
     if (chosen) Arm(gInjection.failure, gInjection.allocation);
     GuardedEntry(nlhs, plhs, nrhs, prhs);
+}
+
+// Which exceptions a call may end with when its allocation fails: the host's
+// error only, or also the std::bad_alloc of the plug-in's own code (which its
+// callbacks turn into the block's error).
+enum Allowed { HostErrorOnly, BadAllocToo };
+
+// What a call gave when its allocation `k` failed as `failure` says.
+struct FailedCall {
+    bool failed = false;  // the chosen allocation failed
+    bool other = false;   // an exception that is not allowed left the call
+};
+
+template <class Call>
+FailedCall CallFailing(Failure failure, std::size_t k, Allowed allowed, Call&& call)
+{
+    FailedCall result;
+    Arm(failure, k);
+    try {
+        call();
+    } catch (const quillon::HostError&) {
+    } catch (const std::bad_alloc&) {
+        result.other = allowed != BadAllocToo;
+    } catch (...) {
+        result.other = true;
+    }
+    result.failed = failing_allocation::Failed();
+    failing_allocation::Disarm();
+    quillon::ReclaimCallMemory();
+    return result;
 }
 
 // Counts the allocations of entry call `call` when `allocation` is past them.
@@ -359,21 +392,12 @@ TEST(HostOutOfMemoryTest, AFailedCallLeavesNoHalfMadeName)
                 for (std::size_t k = 0;; ++k) {
                     char name[32];
                     freshName(name);
-                    bool other = false;
-                    Arm(failure, k);
-                    try {
-                        c.call(name, seven);
-                    } catch (const quillon::HostError&) {
-                    } catch (...) {
-                        other = true;
-                    }
-                    const bool failed = failing_allocation::Failed();
-                    failing_allocation::Disarm();
-                    quillon::ReclaimCallMemory();
+                    const FailedCall call =
+                        CallFailing(failure, k, HostErrorOnly, [&] { c.call(name, seven); });
                     SCOPED_TRACE(std::string(c.what) + ", allocation " + std::to_string(k) + ", " +
                                  FailureName(failure));
-                    EXPECT_FALSE(other);
-                    if (!failed) break;  // the call made fewer allocations
+                    EXPECT_FALSE(call.other);
+                    if (!call.failed) break;  // the call made fewer allocations
 
                     char after[32];
                     freshName(after);
@@ -388,6 +412,70 @@ TEST(HostOutOfMemoryTest, AFailedCallLeavesNoHalfMadeName)
     }
     quillon::ClearWorkspaces();
     for (dqvArray* a : {seven, one, two}) dqvDestroyArray(a);
+}
+
+// The evaluation helpers and the mask lookup with each allocation of their
+// host calls failing in turn: the call ends with the host's error (or a
+// bad_alloc of the plug-in's own, which its callback turns into the block's
+// error), and the helper has still destroyed the array it made and freed the
+// text it copied. The texts are long enough that copying them allocates.
+TEST(HelperOutOfMemoryTest, AFailedHostCallLeavesNoArrayOrTextHeld)
+{
+    BindBlockRegistry();
+    DeleteAllBlockObjects();
+    const std::string longText(40, 'x');
+    quillon::SetBlock(1.0, {std::string("ZELMARConfig"), longText, quillon::ExecSystem{longText, longText, "kel"}});
+    dqvArray* text = quillon::CreateString(longText);
+    hvxPutVariable("caller", "CallerText", text);
+    dqvDestroyArray(text);
+    dravent::HostBlockOptions options;
+    options.handle = 1.0;
+    options.dialogParams = {quillon::CreateStruct({"Text"})};
+    quillon::SetField(options.dialogParams[0], "Text", quillon::CreateString(longText));
+    dravent::HostBlock block(std::move(options));
+    BlockStructure* S = block.S();
+
+    struct Case {
+        const char* what;
+        void (*call)(BlockStructure* S);
+    };
+    const Case cases[] = {
+        {"hand-over", [](BlockStructure*) { HandOverBlockHandle(1.0); }},
+        {"caller text", [](BlockStructure*) {
+             std::string value;
+             GetCallerString("CallerText", value);
+         }},
+        {"mask type", [](BlockStructure*) { GetBlockMaskType(1.0); }},
+        {"name", [](BlockStructure*) { GetBlockName(1.0); }},
+        {"execution system", [](BlockStructure*) {
+             std::string execSys, error;
+             std::int32_t code = 0;
+             GetExecutionSystem(1.0, execSys, code, error);
+         }},
+        {"mask field", [](BlockStructure* S) {
+             std::string value, error;
+             GetMaskField(S, "Text", value, error);
+         }},
+        {"factory and purge", [](BlockStructure* S) {
+             CreateBlockObject(1.0, S);
+             PurgeRegistry();
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const Failure failure : {Failure::Once, Failure::FromThereOn}) {
+            for (std::size_t k = 0;; ++k) {
+                SCOPED_TRACE(std::string(c.what) + ", allocation " + std::to_string(k) + ", " + FailureName(failure));
+                const quillon::ExtensionHoldings before = quillon::HeldByExtensions();
+                const FailedCall call = CallFailing(failure, k, BadAllocToo, [&] { c.call(S); });
+                DeleteAllBlockObjects();
+                EXPECT_FALSE(call.other);
+                EXPECT_EQ(quillon::HeldByExtensions(), before);
+                if (!call.failed) break;  // the call made fewer allocations
+            }
+        }
+    }
+    quillon::ClearWorkspaces();
+    quillon::ClearBlocks();
 }
 
 // dqvCalloc records a block before it makes it: when the record cannot grow,

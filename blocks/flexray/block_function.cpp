@@ -539,8 +539,7 @@ int MaskTypeIndex(const char* maskType)
 BaseFcn* CreateBlockObject(double handle, BlockStructure* S)
 {
     const std::string maskType = GetBlockMaskType(handle);
-    // Mask type text with an embedded NUL matches no name.
-    const MaskTypeEntry* entry = maskType.find('\0') == std::string::npos ? FindMaskType(maskType.c_str()) : nullptr;
+    const MaskTypeEntry* entry = FindMaskType(maskType.c_str());
     if (!entry || !entry->create) {
         SetErrorStatus(S, "Invalid ZELMAR MaskType found");
         return nullptr;

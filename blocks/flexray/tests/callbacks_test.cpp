@@ -4,6 +4,9 @@
 
 #include "dravent/block_structure.h"
 
+#include <new>
+#include <stdexcept>
+
 namespace zelmar_test {
 namespace {
 
@@ -204,6 +207,78 @@ TEST_F(CallbacksTest, APurgedBlockCallsNothing)
     EXPECT_TRUE(RecorderBlock::Log().empty());
     EXPECT_EQ(GetOptions(gone.S()), 0x200000u);
     EXPECT_EQ(gone.ErrorStatus(), std::nullopt);
+}
+
+// A block whose every operation throws: std::bad_alloc, or another
+// std::exception.
+class ThrowingBlock : public BaseFcn {
+public:
+    explicit ThrowingBlock(bool outOfMemory) : outOfMemory_(outOfMemory) {}
+    void InitializeSizes(BlockStructure*) override { Throw(); }
+    void InitializeSampleTimes(BlockStructure*) override { Throw(); }
+    void OnHostSystem(BlockStructure*) override { Throw(); }
+    void Start(BlockStructure*) override { Throw(); }
+    void Outputs(BlockStructure*, int) override { Throw(); }
+    void Reserved1() override {}
+    void Reserved2() override {}
+    void WriteVgnParameters(BlockStructure*) override { Throw(); }
+
+private:
+    void Throw() const
+    {
+        if (outOfMemory_) throw std::bad_alloc();
+        throw std::runtime_error("broken block");
+    }
+    bool outOfMemory_;
+};
+
+// No C++ exception of a block's work reaches the host: each served callback
+// turns it into the block's error with its own text, the registry keeps the
+// object, and the next block is served as before.
+TEST_F(CallbacksTest, ExceptionOfABlockBecomesTheCallbacksOwnError)
+{
+    struct Callback {
+        const char* name;
+        void (*call)(BlockStructure* S);
+        const char* outOfMemory;
+        const char* other;
+        const char* served;  // what the next block's recorder logs
+    };
+    const Callback callbacks[] = {
+        {"sizing", mdlInitializeSizes, "Out of memory while sizing the block", "Internal error while sizing the block",
+         "next InitializeSizes"},
+        {"sample times", mdlInitializeSampleTimes, "Out of memory while setting the block's sample times",
+         "Internal error while setting the block's sample times", "next InitializeSampleTimes"},
+        {"start", mdlStart, "Out of memory while starting the block", "Internal error while starting the block",
+         "next Start"},
+        {"outputs", [](BlockStructure* S) { mdlOutputs(S, 0); }, "Out of memory while computing the block's outputs",
+         "Internal error while computing the block's outputs", "next Outputs 0"},
+        {"records", mdlVGN, "Out of memory while writing the block's code-generation records",
+         "Internal error while writing the block's code-generation records", "next WriteVgnParameters"},
+    };
+    auto& broken = AddBlock(1.0, "ZELMARConfig", {}, "kel");
+    auto& next = AddBlock(2.0, "ZELMARConfig", {}, "kel");
+    for (const Callback& c : callbacks) {
+        for (const bool outOfMemory : {true, false}) {
+            const std::string what = std::string(c.name) + (outOfMemory ? ", out of memory" : ", other exception");
+            DeleteAllBlockObjects();
+            auto owned = std::make_unique<ThrowingBlock>(outOfMemory);
+            ThrowingBlock* object = owned.get();
+            GetBlockRegistry().emplace(1.0, std::move(owned));
+            Register(2.0, "next");
+            RecorderBlock::Log().clear();
+            broken.ClearErrorStatus();
+            next.ClearErrorStatus();
+
+            EXPECT_NO_THROW(c.call(broken.S())) << what;
+            EXPECT_EQ(broken.ErrorStatus(), outOfMemory ? c.outOfMemory : c.other) << what;
+            EXPECT_EQ(FindBlockObject(1.0), object) << what;
+
+            EXPECT_NO_THROW(c.call(next.S())) << what;
+            EXPECT_EQ(next.ErrorStatus(), std::nullopt) << what;
+            EXPECT_EQ(RecorderBlock::Log(), std::vector<std::string>{c.served}) << what;
+        }
+    }
 }
 
 TEST_F(CallbacksTest, CommandLineSizingWithoutMaskType)

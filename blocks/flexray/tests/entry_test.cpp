@@ -100,7 +100,7 @@ TEST_F(EntryTest, ArgumentErrorsCarryTheirExactText)
 TEST_F(EntryTest, NameMismatchIsRaisedBeforeAnySlotIsFilled)
 {
     struct Case {
-        std::string structureName;
+        std::optional<std::string> structureName;  // nullopt: the structure has no name
         std::string expected;
     };
     const std::string longName(300, 'x');
@@ -117,11 +117,19 @@ TEST_F(EntryTest, NameMismatchIsRaisedBeforeAnySlotIsFilled)
          "the K-function HVX file is \"zelmar_blocks_v2\". The source needs to be updated"},
         // Cut to the 256-character buffer.
         {longName, fullText.substr(0, 255)},
+        // No name is compared as the empty one.
+        {"",
+         "K-function name mismatch. Name in source is \"#define K_FUNCTION_NAME zelmar_blocks\", whereas name of "
+         "the K-function HVX file is \"\". The source needs to be updated"},
+        {std::nullopt,
+         "K-function name mismatch. Name in source is \"#define K_FUNCTION_NAME zelmar_blocks\", whereas name of "
+         "the K-function HVX file is \"\". The source needs to be updated"},
     };
     for (const Case& c : cases) {
         dravent::HostBlockOptions options;
-        options.structureName = c.structureName;
+        options.structureName = c.structureName.value_or("");
         dravent::HostBlock block(std::move(options));
+        if (!c.structureName) block.S()->name = nullptr;
         const auto result = dravent::RegisterSizes(hvxFunction, block);
         EXPECT_EQ(result.hostError, c.expected);
         EXPECT_EQ(block.S()->slots.mdlInitializeSizes, nullptr);
@@ -177,6 +185,33 @@ TEST_F(EntryTest, HostStructureGetsCallbacksVersionAndRegistrationCall)
     EXPECT_TRUE(noEntry.GenericCalls().empty());
 }
 
+// Every one of the 40 size fields reaches the sizes vector, as a signed
+// value but for the four host fields and the option word. Every field holds
+// a value of its own first; the block's sizing stops at its mask type, so
+// it sets only its defaults.
+TEST_F(EntryTest, SizesVectorHoldsEveryField)
+{
+    auto& block = AddBlock(2.5, "ZELMARModelUpdate");
+    for (int i = 0; i < dravent::kNumSizes; ++i) block.S()->sizes[i] = (i % 2 ? -1 : 1) * (1000 + i);
+    const auto result = dravent::RegisterSizes(hvxFunction, block);
+    ASSERT_FALSE(result.hostError);
+    ASSERT_EQ(result.sizes.size(), static_cast<std::size_t>(dravent::kNumSizes));
+    EXPECT_EQ(result.sizes[0], 1000.0);
+    EXPECT_EQ(result.sizes[39], -1039.0);
+    for (int i = 0; i < dravent::kNumSizes; ++i) {
+        const bool asUnsigned = (i >= 15 && i <= 18) || i == 23;
+        const std::int32_t field = block.S()->sizes[i];
+        const double expected = asUnsigned ? static_cast<double>(static_cast<std::uint32_t>(field)) : field;
+        EXPECT_EQ(result.sizes[static_cast<std::size_t>(i)], expected) << "entry " << i;
+    }
+    // What the sizing and the entry set there.
+    EXPECT_EQ(result.sizes[6], 1.0);
+    EXPECT_EQ(result.sizes[8], 0.0);
+    EXPECT_EQ(result.sizes[19], 8480229.0);
+    EXPECT_EQ(result.sizes[15], 4294966281.0);  // -1015
+    EXPECT_EQ(result.sizes[23], static_cast<double>(static_cast<std::uint32_t>(-1023) | 0x2000u));
+}
+
 TEST_F(EntryTest, SizesOfInitializeSizesReachTheSizesVector)
 {
     // A block without a served class keeps the defaults of the sizing.
@@ -207,6 +242,15 @@ TEST_F(EntryTest, SecondInputThatIsNoReferenceMakesAStandaloneCall)
         {"two rows", [] { return Column({1, 8480229}); }},
         {"text of three characters", [] { return quillon::CreateString("abc"); }},
         {"a reference with a fourth row", [&] { return Column({reference[0], reference[1], reference[2], 0}); }},
+        // Address halves that no 64-bit integer holds are taken as 0: a null
+        // address, which is no structure.
+        {"address halves NaN", [] { return Column({std::nan(""), std::nan(""), 8480229}); }},
+        {"address halves beyond 64 bits", [] { return Column({1e19, -1e19, 8480229}); }},
+        {"address halves infinite",
+         [] {
+             const double inf = std::numeric_limits<double>::infinity();
+             return Column({inf, -inf, 8480229});
+         }},
     };
     for (const Case& c : cases) {
         RecorderBlock::Log().clear();
@@ -352,8 +396,9 @@ const dravent::DimsInfo kDims{6, 0, nullptr};
 // Empty: the slots the entry leaves empty; Cleared: every slot empty, also
 // those the entry installed; Filled: every slot filled; AuxOnly: only the
 // auxiliary table filled; InputPair: every slot filled, but the symbolic
-// pair holds only its input function.
-enum class Slots { Empty, Cleared, Filled, AuxOnly, InputPair };
+// pair holds only its input function; NoPair: every slot filled, but no
+// symbolic pair installed.
+enum class Slots { Empty, Cleared, Filled, AuxOnly, InputPair, NoPair };
 
 class FlagTableTest : public PluginTest {
 protected:
@@ -482,6 +527,9 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
         {150, Slots::AuxOnly, true, 1, unexpected("mdlSetOutputPortSymbolicDimensions"), {}},
         // A pair without its output function is no slot to call.
         {150, Slots::InputPair, true, 1, unexpected("mdlSetOutputPortSymbolicDimensions"), {}},
+        // Nor is a pair that is not there, whatever the width slot holds.
+        {149, Slots::NoPair, true, 1, unexpected("mdlSetInputPortSymbolicDimensions"), {}},
+        {150, Slots::NoPair, true, 1, unexpected("mdlSetOutputPortSymbolicDimensions"), {}},
     };
     // Every flag from 90 to 160 that the table does not name is invalid.
     std::vector<Case> all = cases;
@@ -497,9 +545,11 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
         block_->S()->aux = {};
         // Dimension mode is bit 0x1 alone: out of it every other bit is set.
         SetFlags(block_->S(), c.dimensionMode ? 0x1u : ~0x1u);
-        if (c.slots == Slots::Filled || c.slots == Slots::InputPair) Fill(c.dimensionMode);
+        if (c.slots == Slots::Filled || c.slots == Slots::InputPair || c.slots == Slots::NoPair)
+            Fill(c.dimensionMode);
         if (c.slots == Slots::AuxOnly) FillAux(&kSymbolicPair);
         if (c.slots == Slots::InputPair) FillAux(&kInputOnlyPair);
+        if (c.slots == Slots::NoPair) FillAux(nullptr);
         block_->ClearErrorStatus();
         gSlotCalls.clear();
         RecorderBlock::Log().clear();

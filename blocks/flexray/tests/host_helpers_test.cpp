@@ -2,6 +2,9 @@
 #include "plugin_fixture.h"
 
 #include "host_helpers.h"
+#include "mask_values.h"
+
+#include <functional>
 
 namespace zelmar_test {
 namespace {
@@ -96,6 +99,84 @@ TEST_F(HostHelpersTest, CallerReadersTellAbsentAndTextlessVariables)
     EXPECT_EQ(value, 9.0);
     EXPECT_TRUE(GetCallerScalar("num", value));
     EXPECT_EQ(value, 2.5);
+}
+
+// Every helper destroys the arrays it makes and frees the texts it copies,
+// whether its host calls answer or fail: the host counts what the plug-in
+// still holds, and each call must leave that count as it found it.
+TEST_F(HostHelpersTest, HelpersLeaveNoArrayOrTextOfTheHostBehind)
+{
+    const std::string longText(40, 'x');  // too long to be kept inside a string
+    auto& block = AddBlock(1.0, "ZELMARConfig", DemoMask("ZELMARConfig", {{"Text", longText}, {"Empty", ""}}));
+    BlockStructure* S = block.S();
+    quillon::SetField(const_cast<dqvArray*>(GetDialogParam(S, 0)), "Number", dqvCreateDoubleScalar(4));
+    quillon::SetBlock(2.0, {std::string("ZELMARConfig"), "b", std::nullopt});  // the script fails
+    dqvArray* text = quillon::CreateString(longText);
+    hvxPutVariable("caller", "CallerText", text);
+    dqvDestroyArray(text);
+    dqvArray* number = dqvCreateDoubleScalar(2.0);
+    hvxPutVariable("caller", "CallerNumber", number);
+    dqvDestroyArray(number);
+
+    const auto callerString = [](const char* name) {
+        return [name] {
+            std::string value;
+            GetCallerString(name, value);
+        };
+    };
+    const auto executionSystem = [](double handle) {
+        return [handle] {
+            std::string execSys, error;
+            std::int32_t code = 0;
+            GetExecutionSystem(handle, execSys, code, error);
+        };
+    };
+    const auto maskField = [S](const char* name) {
+        return [S, name] {
+            std::string value, error;
+            GetMaskField(S, name, value, error);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"hand-over", [] { HandOverBlockHandle(1.0); }},
+        {"caller text", callerString("CallerText")},
+        {"caller number without text", callerString("CallerNumber")},
+        {"absent caller variable", callerString("Absent")},
+        {"mask type", [] { GetBlockMaskType(1.0); }},
+        {"mask type of an unknown block", [] { GetBlockMaskType(9.0); }},
+        {"name", [] { GetBlockName(1.0); }},
+        {"name of an unknown block", [] { GetBlockName(9.0); }},
+        {"execution system", executionSystem(1.0)},
+        {"failing script", executionSystem(2.0)},
+        {"mask field", maskField("Text")},
+        {"empty mask field", maskField("Empty")},
+        {"mask field without text", maskField("Number")},
+        {"missing mask field", maskField("Missing")},
+        {"purge of a live and a dead handle",
+         [this] {
+             Register(1.0, "live");
+             Register(9.0, "dead");
+             PurgeRegistry();
+         }},
+        {"factory", [S] { CreateBlockObject(1.0, S); }},
+        {"factory refusing", [S] { CreateBlockObject(9.0, S); }},
+        {"sizing",
+         [&block, S] {
+             block.ClearErrorStatus();
+             mdlInitializeSizes(S);
+             EXPECT_EQ(block.ErrorStatus(), std::nullopt);
+         }},
+    };
+    for (const Case& c : cases) {
+        DeleteAllBlockObjects();
+        const quillon::ExtensionHoldings before = quillon::HeldByExtensions();
+        c.call();
+        EXPECT_EQ(quillon::HeldByExtensions(), before) << c.what;
+    }
 }
 
 } // namespace

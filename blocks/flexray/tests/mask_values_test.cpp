@@ -135,15 +135,34 @@ TEST(DataTypeTest, SizesSignednessByteOrder)
     EXPECT_EQ(EndiannessFromName("Big Endian"), 1);
     EXPECT_EQ(EndiannessFromName("big endian"), 2);
     EXPECT_EQ(EndiannessFromName("Little Endian "), 2);
+}
 
-    struct Match {
-        std::int32_t size;
+// A size matches only the element size of an integer or boolean identifier;
+// double and single match no size, not even their own element size.
+TEST(DataTypeTest, SizeMatchesOnlyIntegerAndBooleanElementSizes)
+{
+    const std::int32_t sizes[] = {0, 1, 2, 4, 8};
+    struct Row {
         std::int32_t type;
-        bool matches;
+        bool matches[std::size(sizes)];
     };
-    const Match matches[] = {{1, 2, true}, {1, 3, true}, {1, 8, true}, {2, 4, true}, {2, 5, true}, {4, 6, true},
-                             {4, 7, true}, {8, 0, false}, {4, 1, false}, {2, 3, false}, {4, 9, false}};
-    for (const Match& m : matches) EXPECT_EQ(SizeMatchesDataType(m.size, m.type), m.matches) << m.size << m.type;
+    const Row rows[] = {
+        {-1, {false, false, false, false, false}},
+        {0, {false, false, false, false, false}},
+        {1, {false, false, false, false, false}},
+        {2, {false, true, false, false, false}},
+        {3, {false, true, false, false, false}},
+        {4, {false, false, true, false, false}},
+        {5, {false, false, true, false, false}},
+        {6, {false, false, false, true, false}},
+        {7, {false, false, false, true, false}},
+        {8, {false, true, false, false, false}},
+        {9, {false, false, false, false, false}},
+    };
+    for (const Row& row : rows)
+        for (std::size_t i = 0; i < std::size(sizes); ++i)
+            EXPECT_EQ(SizeMatchesDataType(sizes[i], row.type), row.matches[i])
+                << "size " << sizes[i] << ", type " << row.type;
 }
 
 using GetMaskFieldTest = PluginTest;

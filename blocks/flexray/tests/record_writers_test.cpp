@@ -5,6 +5,7 @@
 #include "record_writers.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 
 namespace zelmar_test {
@@ -12,15 +13,23 @@ namespace {
 
 using Kind = dravent::Record::Kind;
 
-// A compact view of a record for comparisons.
+// A compact view of a record for comparisons; the second part of a pair
+// follows a "|".
 std::string Describe(const dravent::Record& r)
 {
     if (r.kind == Kind::Text) return "text " + r.text;
     std::string out = (r.kind == Kind::Value ? "value " : "param ") + std::to_string(r.code) + " " + r.name +
                       (r.kind == Kind::Parameter ? " \"" + r.tag + "\"" : "") + " dt" + std::to_string(r.dataType) +
                       " " + std::to_string(r.rows) + "x" + std::to_string(r.cols);
+    const auto number = [](double d) {
+        char text[32];
+        std::snprintf(text, sizeof text, " %.17g", d);
+        return std::string(text);
+    };
     for (const auto& t : r.texts) out += " '" + t + "'";
-    for (double d : r.numbers) out += " " + std::to_string(static_cast<long long>(d));
+    for (double d : r.numbers) out += number(d);
+    if (r.hasSecondPart) out += " |";
+    for (double d : r.secondPart) out += number(d);
     return out;
 }
 
@@ -125,10 +134,56 @@ TEST_F(RecordWritersTest, ParamSettingsRecord)
     EXPECT_EQ(Written(), (std::vector<std::string>{
                              "text KFcnParamSettings {",
                              "value 7 SignalsIndexes dt6 2x1 3 9",
-                             "value 3 Gain dt0 1x1 1",
+                             "value 3 Gain dt0 1x1 1.5",
                              "value 7 SignalsDTypeSize dt3 2x1 1 2",
                              "text }",
                          }));
+}
+
+// Each code's group is read with its own arguments, in order, and no more:
+// every row's group is followed by the group "Next" (code 6), which a group
+// read one argument short or long would throw out of step. Matrices are
+// 1x3, so that rows and columns cannot trade places unseen.
+TEST_F(RecordWritersTest, ParamSettingsReadsEachCodesOwnGroup)
+{
+    const char* const texts[] = {"first", "second"};
+    const double doubles[] = {1.5, -2, 3};
+    const std::int16_t int16[] = {-3};
+    const std::uint16_t uint16[] = {1, 2, 3};
+    const std::int8_t int8[] = {-1, 2, -3};
+    const std::uint32_t first[] = {1, 2, 3};
+    const std::uint32_t second[] = {4, 5, 6};
+    const std::int32_t seven[] = {7};
+    const auto data = [](const void* p) { return p; };
+    const void* const next = seven;
+    struct Case {
+        int code;
+        VgnArgs groups;  // the code's group, then "Next"
+        std::string written;
+    };
+    const Case cases[] = {
+        {0, {0, "T0", "text 0", 6, "Next", next, 6}, "value 0 T0 dt0 1x1 'text 0'"},
+        {1, {1, "T1", "text 1", 6, "Next", next, 6}, "value 1 T1 dt0 1x1 'text 1'"},
+        {2, {2, "List", data(texts), 2, 6, "Next", next, 6}, "value 2 List dt0 2x1 'first' 'second'"},
+        {3, {3, "Number", 2.5, 6, "Next", next, 6}, "value 3 Number dt0 1x1 2.5"},
+        {4, {4, "Vector", data(doubles), 3, 6, "Next", next, 6}, "value 4 Vector dt0 3x1 1.5 -2 3"},
+        {5, {5, "Matrix", data(doubles), 1, 3, 6, "Next", next, 6}, "value 5 Matrix dt0 1x3 1.5 -2 3"},
+        {6, {6, "Typed", data(int16), 4, 6, "Next", next, 6}, "value 6 Typed dt4 1x1 -3"},
+        {7, {7, "TypedVector", data(uint16), 3, 5, 6, "Next", next, 6}, "value 7 TypedVector dt5 3x1 1 2 3"},
+        {8, {8, "TypedMatrix", data(int8), 1, 3, 2, 6, "Next", next, 6}, "value 8 TypedMatrix dt2 1x3 -1 2 -3"},
+        {9, {9, "PairVector", data(first), data(second), 3, 7, 6, "Next", next, 6},
+         "value 9 PairVector dt7 3x1 1 2 3 | 4 5 6"},
+        {10, {10, "PairMatrix", data(first), data(second), 1, 3, 7, 6, "Next", next, 6},
+         "value 10 PairMatrix dt7 1x3 1 2 3 | 4 5 6"},
+    };
+    for (const Case& c : cases) {
+        block_ = &AddBlock(2.0, "ErrorInjection");
+        EXPECT_EQ(dvsWriteVGNParamSettings(S(), 2, c.groups), 1) << c.code;
+        EXPECT_EQ(block_->ErrorStatus(), std::nullopt) << c.code;
+        EXPECT_EQ(Written(), (std::vector<std::string>{"text KFcnParamSettings {", c.written, "value 6 Next dt6 1x1 7",
+                                                       "text }"}))
+            << c.code;
+    }
 }
 
 TEST_F(RecordWritersTest, ParamSettingsWithoutGroupsWritesNothing)
@@ -344,7 +399,7 @@ TEST_F(RecordWritersTest, Parameters)
               1);
     EXPECT_EQ(Written(), (std::vector<std::string>{"param 4 Gains \"tag1\" dt0 2x1 1 2", "param 7 Empty \"tag2\" dt6 0x0",
                                                    "param 9 Pair \"tag3\" dt0 2x1 1 2",
-                                                   "param 10 PairM \"tag4\" dt0 1x2 1 2"}));
+                                                   "param 10 PairM \"tag4\" dt0 1x2 1 2 | 1 2"}));
 
     struct Case {
         const char* what;
@@ -438,13 +493,10 @@ TEST_F(RecordWritersTest, PairWrappers)
     const std::int16_t re[] = {1, 2}, im[] = {3, 4};
     EXPECT_EQ(dvsWriteVGNPairVector(S(), "P", re, im, 4, 2), 1);
     EXPECT_EQ(dvsWriteVGNPairMatrix(S(), "M", re, nullptr, 4, 1, 2), 1);
+    EXPECT_EQ(dvsWriteVGNPairMatrix(S(), "N", im, re, 4, 2, 1), 1);
     EXPECT_EQ(dvsWriteVGNPairMatrix(S(), "M", re, nullptr, 4 | 0x10000, 1, 2), 0);
-    const auto& records = block_->Records();
-    ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].code, 9);
-    EXPECT_EQ(records[0].numbers, (std::vector<double>{1, 2}));
-    EXPECT_EQ(records[0].secondPart, (std::vector<double>{3, 4}));
-    EXPECT_EQ(records[1].code, 10);
+    EXPECT_EQ(Written(), (std::vector<std::string>{"value 9 P dt4 2x1 1 2 | 3 4", "value 10 M dt4 1x2 1 2",
+                                                   "value 10 N dt4 2x1 3 4 | 1 2"}));
 }
 
 TEST_F(RecordWritersTest, BlockWarningNamesThePath)

@@ -25,8 +25,9 @@ TEST(MaskTypeIndexTest, TableNamesAndNearMisses)
         {"ZELMARKELSignalManipFcnCall", 28}, {"ZELMARKELBuild", 29}, {"ZELMARKELCleanup", 30},
         {"ZELMARKELDescription", 31}, {"ZELMARNMKEL", 32}, {"ZELMARNMRequestComm", 33},
         {"zelmarconfig", 255}, {"ZELMARConfig ", 255}, {"ZELMARConfi", 255}, {"", 255}, {"FlexRayReadPdu", 255},
+        {nullptr, 255},  // no text at all
     };
-    for (const Case& c : cases) EXPECT_EQ(MaskTypeIndex(c.text), c.index) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(MaskTypeIndex(c.text), c.index) << (c.text ? c.text : "(null)");
 }
 
 TEST(MaskTypeIndexTest, FourteenNamesHaveAClass)
@@ -54,6 +55,28 @@ TEST_F(RegistryTest, FactoryRefusesUnservedAndUnknownMaskTypes)
         EXPECT_EQ(CreateBlockObject(4.25, block.S()), nullptr) << maskType;
         EXPECT_EQ(block.ErrorStatus(), "Invalid ZELMAR MaskType found") << maskType;
         EXPECT_TRUE(GetBlockRegistry().empty()) << maskType;
+    }
+}
+
+// The host hands the mask type over as a C text, which ends at the first NUL
+// of the host's characters: that part alone is compared.
+TEST_F(RegistryTest, FactoryComparesTheMaskTypeUpToItsFirstNul)
+{
+    struct Case {
+        std::string maskType;
+        bool created;
+    };
+    const Case cases[] = {
+        {std::string("ZELMARConfig\0junk", 17), true},
+        {std::string("ZELMARConfi\0g", 13), false},
+        {std::string("\0ZELMARConfig", 13), false},
+    };
+    for (const Case& c : cases) {
+        auto& block = AddBlock(4.25, c.maskType);
+        EXPECT_EQ(CreateBlockObject(4.25, block.S()) != nullptr, c.created) << c.maskType.size();
+        EXPECT_EQ(block.ErrorStatus(), c.created ? std::nullopt : std::optional<std::string>("Invalid ZELMAR MaskType found"))
+            << c.maskType.size();
+        DeleteAllBlockObjects();
     }
 }
 

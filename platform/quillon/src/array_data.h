@@ -58,6 +58,10 @@ struct ArrayData {
     };
     std::unique_ptr<Fields> fields;
 
+    // Made by an extension's array constructor (dqvCreateDoubleScalar,
+    // dqvCreateDoubleMatrix) and counted as held until it is destroyed.
+    bool heldByExtension = false;
+
     std::size_t Count() const { return dims[0] * dims[1]; }
 };
 
@@ -65,6 +69,13 @@ struct ArrayData {
 dqvArray* NewArray(dqvClassID classId, std::size_t rows, std::size_t cols, bool complex = false);
 // Destroys an array; small ones are kept for reuse by NewArray.
 void Recycle(dqvArray* array);
+
+// Counts an array from an extension's array constructor as held, until it
+// is destroyed (in whatever way: dqvDestroyArray, or by a host structure
+// that took it over).
+void CountAsHeld(dqvArray* array);
+// Ends the count of an array that is being destroyed; needs no memory.
+void ReleaseHeld(ArrayData& data);
 
 struct RecycleArray {
     void operator()(dqvArray* a) const { Recycle(a); }

@@ -34,11 +34,35 @@ bool IsSmall(const ArrayData& d)
     return d.classId != dqvSTRUCT_CLASS && d.Count() <= 1;
 }
 
+// What extension code holds: arrays from its array constructors not yet
+// destroyed, texts from dqvArrayToString not yet freed.
+std::size_t gArraysHeld = 0;
+std::size_t gTextsHeld = 0;
+
 } // namespace
+
+void CountAsHeld(dqvArray* array)
+{
+    array->data()->heldByExtension = true;
+    ++gArraysHeld;
+}
+
+void ReleaseHeld(ArrayData& data)
+{
+    if (!data.heldByExtension) return;
+    data.heldByExtension = false;
+    --gArraysHeld;
+}
+
+ExtensionHoldings HeldByExtensions()
+{
+    return {gArraysHeld, gTextsHeld};
+}
 
 void Recycle(dqvArray* array)
 {
     if (!array) return;
+    ReleaseHeld(*array->data());
     if (kRecycle && gFreeCount < kFreeListSize && IsSmall(*array->data())) {
         gFreeList[gFreeCount++] = array;
         return;
@@ -175,6 +199,7 @@ dqvArray::dqvArray(ArrayData* data) : data_(data) {}
 
 dqvArray::~dqvArray()
 {
+    quillon::ReleaseHeld(*data_);
     delete data_;
 }
 
@@ -210,6 +235,7 @@ dqvArray* dqvCreateDoubleScalar(double value)
     return quillon::ForExtension("Out of memory in dqvCreateDoubleScalar", [&] {
         dqvArray* a = quillon::NewArray(dqvDOUBLE_CLASS, 1, 1);
         a->data()->real[0] = value;
+        quillon::CountAsHeld(a);
         return a;
     });
 }
@@ -217,7 +243,9 @@ dqvArray* dqvCreateDoubleScalar(double value)
 dqvArray* dqvCreateDoubleMatrix(std::size_t rows, std::size_t cols, dqvComplexity complexity)
 {
     return quillon::ForExtension("Out of memory in dqvCreateDoubleMatrix", [&] {
-        return quillon::NewArray(dqvDOUBLE_CLASS, rows, cols, complexity == dqvCOMPLEX);
+        dqvArray* a = quillon::NewArray(dqvDOUBLE_CLASS, rows, cols, complexity == dqvCOMPLEX);
+        quillon::CountAsHeld(a);
+        return a;
     });
 }
 
@@ -247,11 +275,13 @@ char* dqvArrayToString(const dqvArray* array)
     if (!text) return nullptr;
     if (chars.size() > 0) std::memcpy(text, chars.data(), chars.size());
     text[chars.size()] = '\0';
+    ++quillon::gTextsHeld;
     return text;
 }
 
 void dqvFree(void* memory)
 {
+    if (memory) --quillon::gTextsHeld;
     std::free(memory);
 }
 

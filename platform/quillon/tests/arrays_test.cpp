@@ -185,6 +185,40 @@ TEST_F(HostTest, CallocIsZeroedAndReclaimed)
     EXPECT_EQ(quillon::OutstandingHostMemory(), 0u);
 }
 
+// The arrays from the extension's constructors and the texts it copied stay
+// counted as held until they are destroyed or freed, in whatever way; a
+// recycled array that is made again by the host's builders is not counted.
+TEST_F(HostTest, ExtensionHoldingsCountWhatIsNotYetReleased)
+{
+    const quillon::ExtensionHoldings start = quillon::HeldByExtensions();
+    const auto held = [&](std::size_t arrays, std::size_t texts) {
+        return quillon::ExtensionHoldings{start.arrays + arrays, start.texts + texts};
+    };
+    dqvArray* scalar = dqvCreateDoubleScalar(1.0);
+    dqvArray* matrix = dqvCreateDoubleMatrix(2, 3, dqvREAL);
+    Owned text(quillon::CreateString("abc"));
+    EXPECT_EQ(quillon::HeldByExtensions(), held(2, 0));
+
+    char* copy = dqvArrayToString(text.get());
+    EXPECT_EQ(quillon::HeldByExtensions(), held(2, 1));
+    EXPECT_EQ(dqvArrayToString(scalar), nullptr);  // no text: nothing to hold
+    dqvFree(copy);
+    dqvFree(nullptr);
+    EXPECT_EQ(quillon::HeldByExtensions(), held(2, 0));
+
+    dqvDestroyArray(scalar);
+    EXPECT_EQ(quillon::HeldByExtensions(), held(1, 0));
+    Owned remade(quillon::CreateString("x"));  // may reuse the scalar's storage
+    EXPECT_EQ(quillon::HeldByExtensions(), held(1, 0));
+
+    // A structure that takes an array over releases it with itself.
+    Owned structure(quillon::CreateStruct({"M"}));
+    quillon::SetField(structure.get(), "M", matrix);
+    EXPECT_EQ(quillon::HeldByExtensions(), held(1, 0));
+    structure.reset();
+    EXPECT_EQ(quillon::HeldByExtensions(), held(0, 0));
+}
+
 TEST_F(HostTest, PutStoresACopyAndGetFollowsWorkspaces)
 {
     Owned v(dqvCreateDoubleScalar(4.0));

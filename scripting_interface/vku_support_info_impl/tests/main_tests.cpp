@@ -7,6 +7,7 @@
 #include <boost/optional/optional_io.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <locale>
 #include <sstream>
 
@@ -354,6 +355,39 @@ TEST_F(SupportReport, ReportFailureIsAResponseError)
     EXPECT_EQ(run({L"--timeout", L"0:0:1"}), 1);
     EXPECT_EQ(err_buffer.text(), L"Error: timed out\n");
     EXPECT_EQ(out_buffer.text(), fallback(L"4.7.1.9", L"Error response from server."));
+}
+
+// The fallback report asks the instance for its version once, whatever its reason.
+TEST_F(SupportReport, FallbackAsksForTheVersionOnce)
+{
+    using vku::instance::Controller;
+    struct Case {
+        const char* what;
+        std::function<Controller::ping_result()> ping;
+        std::function<Controller::support_info_result()> support_info;
+        std::wstring reason;
+    };
+    const auto running = [] { return Controller::ping_result(true, boost::none); };
+    const Case cases[] = {
+        {"stopped", [] { return Controller::ping_result(false, boost::none); }, nullptr, L"QRV stopped"},
+        {"communication error", []() -> Controller::ping_result { throw std::runtime_error("link down"); }, nullptr,
+         L"Error communicating with server."},
+        {"error response", running,
+         []() -> Controller::support_info_result { throw std::runtime_error("bad answer"); },
+         L"Error response from server."},
+        {"non-zero status", running, [] { return Controller::support_info_result(2, "busy"); }, L"busy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller.versions = 0;
+        controller.on_ping = c.ping;
+        if (c.support_info) {
+            controller.on_support_info = c.support_info;
+        }
+        EXPECT_EQ(run(), 1);
+        EXPECT_EQ(out_buffer.text(), fallback(L"4.7.1.9", c.reason));
+        EXPECT_EQ(controller.versions, 1);
+    }
 }
 
 TEST_F(SupportReport, FailureToWriteTheReportIsAResponseError)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,25 @@ QUILLON_API std::vector<std::string> TakeWarnings();
 
 // Counts of host-memory blocks and temporaries not yet reclaimed (tests).
 QUILLON_API std::size_t OutstandingHostMemory();
+
+// What callers of the array library still hold (tests): arrays made by
+// dqvCreateDoubleScalar or dqvCreateDoubleMatrix and not yet destroyed, and
+// texts made by dqvArrayToString and not yet freed with dqvFree. The host's
+// own builders (CreateString, CopyArray, ...) are not counted.
+struct ExtensionHoldings {
+    std::size_t arrays = 0;
+    std::size_t texts = 0;
+    friend bool operator==(const ExtensionHoldings& a, const ExtensionHoldings& b)
+    {
+        return a.arrays == b.arrays && a.texts == b.texts;
+    }
+    friend bool operator!=(const ExtensionHoldings& a, const ExtensionHoldings& b) { return !(a == b); }
+};
+QUILLON_API ExtensionHoldings HeldByExtensions();
+inline void PrintTo(const ExtensionHoldings& h, std::ostream* os)
+{
+    *os << h.arrays << " arrays, " << h.texts << " texts";
+}
 
 // Reclaims what CallEntry reclaims after a call; for tests that call
 // extension code directly.
