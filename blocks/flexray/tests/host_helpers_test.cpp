@@ -70,8 +70,14 @@ TEST_F(HostHelpersTest, MaskTypeAndNameLeaveNoVariableBehind)
     quillon::SetBlock(4.0, {std::string("FlexRayPackPDU"), "Pack PDU 1", std::nullopt});
     EXPECT_EQ(GetBlockMaskType(4.0), "FlexRayPackPDU");
     ExpectHostClean();
+    // The name's clearing statement also clears "ZelMar_BlockPathName",
+    // which no statement sets.
+    dqvArray* stale = quillon::CreateString("stale");
+    hvxPutVariable("caller", "ZelMar_BlockPathName", stale);
+    dqvDestroyArray(stale);
     EXPECT_EQ(GetBlockName(4.0), "Pack PDU 1");
     ExpectHostClean();
+    EXPECT_EQ(quillon::PeekVariable("caller", "ZelMar_BlockPathName"), nullptr);
     // Unknown handle: get_param fails, the answers are empty.
     EXPECT_EQ(GetBlockMaskType(5.0), "");
     EXPECT_EQ(GetBlockName(5.0), "");
