@@ -193,9 +193,12 @@ TEST_F(RecordWritersTest, ParamSettingsWithoutGroupsWritesNothing)
     EXPECT_EQ(block_->ErrorStatus(), std::nullopt);
 }
 
-// A bad second group ends the record after the first; the record is left open.
+// A bad second group ends the record after the first; the record is left
+// open. An argument list that ends before its groups do, or holds an
+// argument of the wrong kind, is refused at that group.
 TEST_F(RecordWritersTest, ParamSettingsBadGroupLeavesTheRecordOpen)
 {
+    const std::string kBadArguments = "Invalid arguments passed to dvsWriteVGNParamSettings";
     const std::int32_t v[] = {1};
     struct Case {
         const char* what;
@@ -207,6 +210,17 @@ TEST_F(RecordWritersTest, ParamSettingsBadGroupLeavesTheRecordOpen)
          "Invalid DVSWRITE_VALUE_type passed to dvsWriteVGNParamSettings"},
         {"empty name", {6, "A", static_cast<const void*>(v), 6, 6, "", static_cast<const void*>(v), 6},
          "Invalid name passed to dvsWriteVGNNameValuePair"},
+        // Argument lists that end early or hold an argument of the wrong kind.
+        {"no second group", {6, "A", static_cast<const void*>(v), 6}, kBadArguments},
+        {"second group without its name", {6, "A", static_cast<const void*>(v), 6, 1}, kBadArguments},
+        {"second group without its text", {6, "A", static_cast<const void*>(v), 6, 1, "B"}, kBadArguments},
+        {"second group without its data type", {6, "A", static_cast<const void*>(v), 6, 6, "B", static_cast<const void*>(v)},
+         kBadArguments},
+        {"name of the wrong kind", {6, "A", static_cast<const void*>(v), 6, 6, 5, static_cast<const void*>(v), 6},
+         kBadArguments},
+        {"count of the wrong kind", {6, "A", static_cast<const void*>(v), 6, 7, "B", static_cast<const void*>(v), 2.0, 6},
+         kBadArguments},
+        {"number of the wrong kind", {6, "A", static_cast<const void*>(v), 6, 3, "B", 2}, kBadArguments},
     };
     for (const Case& c : cases) {
         block_ = &AddBlock(2.0, "ErrorInjection");
@@ -416,6 +430,11 @@ TEST_F(RecordWritersTest, Parameters)
         {"negative rows only", {8, "A", "t", static_cast<const void*>(v), -1, 2, 6}, invalid},
         {"negative columns only", {8, "A", "t", static_cast<const void*>(v), 2, -1, 6}, invalid},
         {"pair without first part", {9, "A", "t", static_cast<const void*>(nullptr), static_cast<const void*>(v), 2, 6}, invalid},
+        // Argument lists that end before the group does.
+        {"no group", {}, invalid},
+        {"group without its tag", {4, "A"}, invalid},
+        {"group without its count", {4, "A", "t", static_cast<const void*>(v)}, invalid},
+        {"typed vector without its data type", {7, "A", "t", static_cast<const void*>(v), 2}, invalid},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dvsWriteVGNParameters(S(), 1, c.groups), 0) << c.what;
