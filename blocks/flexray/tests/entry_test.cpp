@@ -366,20 +366,50 @@ TEST_F(EntryTest, StandalonePortCounts)
 
 std::vector<std::string> gSlotCalls;
 
-void RecordBlockSlot(BlockStructure*) { gSlotCalls.push_back("block"); }
+// Slot functions that log the name of the slot they were put in, then
+// their arguments, so that a flag that reaches the wrong slot shows.
+template <const char* Slot>
+void RecordBlock(BlockStructure*)
+{
+    gSlotCalls.push_back(Slot);
+}
+template <const char* Slot>
 void RecordPortValue(BlockStructure*, int port, int value)
 {
-    gSlotCalls.push_back("port " + std::to_string(port) + " value " + std::to_string(value));
+    gSlotCalls.push_back(std::string(Slot) + " port " + std::to_string(port) + " value " + std::to_string(value));
 }
+template <const char* Slot>
 void RecordPortTime(BlockStructure*, int port, double t, double o)
 {
-    gSlotCalls.push_back("port " + std::to_string(port) + " time " + std::to_string(t) + " " + std::to_string(o));
+    gSlotCalls.push_back(std::string(Slot) + " port " + std::to_string(port) + " time " + std::to_string(t) + " " +
+                         std::to_string(o));
 }
+template <const char* Slot>
 void RecordPortDims(BlockStructure*, int port, const dravent::DimsInfo* info)
 {
-    gSlotCalls.push_back("port " + std::to_string(port) + " dims " + std::to_string(info ? info->width : -1));
+    gSlotCalls.push_back(std::string(Slot) + " port " + std::to_string(port) + " dims " +
+                         std::to_string(info ? info->width : -1));
 }
-void RecordPort(BlockStructure*, int port) { gSlotCalls.push_back("port " + std::to_string(port)); }
+template <const char* Slot>
+void RecordPort(BlockStructure*, int port)
+{
+    gSlotCalls.push_back(std::string(Slot) + " port " + std::to_string(port));
+}
+constexpr char kWorkWidths[] = "mdlSetWorkWidths";
+constexpr char kCheckParameters[] = "mdlCheckParameters";
+constexpr char kInputDataType[] = "mdlSetInputPortDataType";
+constexpr char kOutputDataType[] = "mdlSetOutputPortDataType";
+constexpr char kInputWidth[] = "mdlSetInputPortWidth";
+constexpr char kOutputWidth[] = "mdlSetOutputPortWidth";
+constexpr char kInputComplex[] = "mdlSetInputPortComplexSignal";
+constexpr char kOutputComplex[] = "mdlSetOutputPortComplexSignal";
+constexpr char kInputSampleTime[] = "mdlSetInputPortSampleTime";
+constexpr char kOutputSampleTime[] = "mdlSetOutputPortSampleTime";
+constexpr char kFrameData[] = "mdlSetInputPortFrameData";
+constexpr char kDefaultDims[] = "mdlSetDefaultPortDimensionInfo";
+constexpr char kDefaultTypes[] = "mdlSetDefaultPortDataTypes";
+constexpr char kDefaultComplex[] = "mdlSetDefaultPortComplexSignals";
+constexpr char kPropagationPass[] = "mdlInitializePropagationPass";
 void RecordSymbolicIn(BlockStructure*, int port, int value, const dravent::SymbolicDimsPair*)
 {
     gSlotCalls.push_back("symbolic in " + std::to_string(port) + " " + std::to_string(value));
@@ -397,8 +427,9 @@ const dravent::DimsInfo kDims{6, 0, nullptr};
 // those the entry installed; Filled: every slot filled; AuxOnly: only the
 // auxiliary table filled; InputPair: every slot filled, but the symbolic
 // pair holds only its input function; NoPair: every slot filled, but no
-// symbolic pair installed.
-enum class Slots { Empty, Cleared, Filled, AuxOnly, InputPair, NoPair };
+// symbolic pair installed; NoStart, NoVgn: the slots the entry installed,
+// but for mdlStart or mdlVGN.
+enum class Slots { Empty, Cleared, Filled, AuxOnly, InputPair, NoPair, NoStart, NoVgn };
 
 class FlagTableTest : public PluginTest {
 protected:
@@ -421,22 +452,32 @@ protected:
     void Fill(bool dimensionMode)
     {
         auto& s = block_->S()->slots;
-        s.mdlSetWorkWidths = s.mdlCheckParameters = RecordBlockSlot;
-        s.mdlSetInputPortDataType = s.mdlSetOutputPortDataType = RecordPortValue;
-        s.mdlSetInputPortComplexSignal = s.mdlSetOutputPortComplexSignal = RecordPortValue;
-        s.mdlSetInputPortSampleTime = s.mdlSetOutputPortSampleTime = RecordPortTime;
-        if (dimensionMode) s.mdlSetInputPortWidth.dims = s.mdlSetOutputPortWidth.dims = RecordPortDims;
-        else s.mdlSetInputPortWidth.width = s.mdlSetOutputPortWidth.width = RecordPortValue;
+        s.mdlSetWorkWidths = RecordBlock<kWorkWidths>;
+        s.mdlCheckParameters = RecordBlock<kCheckParameters>;
+        s.mdlSetInputPortDataType = RecordPortValue<kInputDataType>;
+        s.mdlSetOutputPortDataType = RecordPortValue<kOutputDataType>;
+        s.mdlSetInputPortComplexSignal = RecordPortValue<kInputComplex>;
+        s.mdlSetOutputPortComplexSignal = RecordPortValue<kOutputComplex>;
+        s.mdlSetInputPortSampleTime = RecordPortTime<kInputSampleTime>;
+        s.mdlSetOutputPortSampleTime = RecordPortTime<kOutputSampleTime>;
+        if (dimensionMode) {
+            s.mdlSetInputPortWidth.dims = RecordPortDims<kInputWidth>;
+            s.mdlSetOutputPortWidth.dims = RecordPortDims<kOutputWidth>;
+        } else {
+            s.mdlSetInputPortWidth.width = RecordPortValue<kInputWidth>;
+            s.mdlSetOutputPortWidth.width = RecordPortValue<kOutputWidth>;
+        }
         FillAux(&kSymbolicPair);
     }
 
     void FillAux(const dravent::SymbolicDimsPair* pair)
     {
         auto& a = block_->S()->aux;
-        a.mdlSetInputPortFrameData = RecordPortValue;
-        a.mdlSetDefaultPortDimensionInfo = a.mdlSetDefaultPortDataTypes = a.mdlSetDefaultPortComplexSignals =
-            RecordBlockSlot;
-        a.mdlInitializePropagationPass = RecordPort;
+        a.mdlSetInputPortFrameData = RecordPortValue<kFrameData>;
+        a.mdlSetDefaultPortDimensionInfo = RecordBlock<kDefaultDims>;
+        a.mdlSetDefaultPortDataTypes = RecordBlock<kDefaultTypes>;
+        a.mdlSetDefaultPortComplexSignals = RecordBlock<kDefaultComplex>;
+        a.mdlInitializePropagationPass = RecordPort<kPropagationPass>;
         a.symbolicDims = pair;
     }
 
@@ -473,47 +514,52 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
         {107, Slots::Empty, false, 0, std::nullopt, {}},
         {108, Slots::Filled, false, 0, zeroCrossings, {}},
         {111, Slots::Empty, false, 0, unexpected("mdlSetWorkWidths"), {}},
-        {111, Slots::Filled, false, 0, std::nullopt, {"block"}},
+        {111, Slots::Filled, false, 0, std::nullopt, {"mdlSetWorkWidths"}},
         {112, Slots::Empty, false, 0, unexpected("mdlCheckParameters"), {}},
-        {112, Slots::Filled, false, 0, std::nullopt, {"block"}},
+        {112, Slots::Filled, false, 0, std::nullopt, {"mdlCheckParameters"}},
         {113, Slots::Empty, false, 1, unexpected("mdlSetInputPortDataType"), {}},
-        {113, Slots::Filled, false, 1, std::nullopt, {"port 1 value 4"}},
+        {113, Slots::Filled, false, 1, std::nullopt, {"mdlSetInputPortDataType port 1 value 4"}},
         {114, Slots::Empty, false, 1, unexpected("mdlSetOutputPortDataType"), {}},
-        {114, Slots::Filled, false, 2, std::nullopt, {"port 2 value 4"}},
+        {114, Slots::Filled, false, 2, std::nullopt, {"mdlSetOutputPortDataType port 2 value 4"}},
         {115, Slots::Empty, false, 0, unexpected("mdlSetInputPortWidth"), {}},
-        {115, Slots::Filled, false, 1, std::nullopt, {"port 1 value 4"}},
+        {115, Slots::Filled, false, 1, std::nullopt, {"mdlSetInputPortWidth port 1 value 4"}},
         {115, Slots::Filled, true, 1, unexpected("mdlSetInputPortWidth"), {}},
         {116, Slots::Empty, false, 0, unexpected("mdlSetOutputPortWidth"), {}},
-        {116, Slots::Filled, false, 0, std::nullopt, {"port 0 value 4"}},
+        {116, Slots::Filled, false, 0, std::nullopt, {"mdlSetOutputPortWidth port 0 value 4"}},
         {116, Slots::Filled, true, 0, unexpected("mdlSetOutputPortWidth"), {}},
         {117, Slots::Empty, false, 0, std::nullopt, {"rec Start"}},  // the entry filled mdlStart
         {117, Slots::Cleared, false, 0, unexpected("mdlStart"), {}},
         {119, Slots::Empty, false, 0, std::nullopt, {"rec WriteVgnParameters"}},
         {119, Slots::Cleared, false, 0, unexpected("mdlVGN"), {}},
+        // Each of the two asks its own slot.
+        {117, Slots::NoStart, false, 0, unexpected("mdlStart"), {}},
+        {117, Slots::NoVgn, false, 0, std::nullopt, {"rec Start"}},
+        {119, Slots::NoVgn, false, 0, unexpected("mdlVGN"), {}},
+        {119, Slots::NoStart, false, 0, std::nullopt, {"rec WriteVgnParameters"}},
         {120, Slots::Empty, false, 0, unexpected("mdlSetInputPortComplexSignal"), {}},
-        {120, Slots::Filled, false, 1, std::nullopt, {"port 1 value 4"}},
+        {120, Slots::Filled, false, 1, std::nullopt, {"mdlSetInputPortComplexSignal port 1 value 4"}},
         {121, Slots::Empty, false, 0, unexpected("mdlSetOutputPortComplexSignal"), {}},
-        {121, Slots::Filled, false, 1, std::nullopt, {"port 1 value 4"}},
+        {121, Slots::Filled, false, 1, std::nullopt, {"mdlSetOutputPortComplexSignal port 1 value 4"}},
         {122, Slots::Empty, false, 0, unexpected("mdlSetInputPortSampleTime"), {}},
-        {122, Slots::Filled, false, 1, std::nullopt, {"port 1 time 0.500000 0.250000"}},
+        {122, Slots::Filled, false, 1, std::nullopt, {"mdlSetInputPortSampleTime port 1 time 0.500000 0.250000"}},
         {123, Slots::Empty, false, 0, unexpected("mdlSetOutputPortSampleTime"), {}},
-        {123, Slots::Filled, false, 1, std::nullopt, {"port 1 time 0.500000 0.250000"}},
+        {123, Slots::Filled, false, 1, std::nullopt, {"mdlSetOutputPortSampleTime port 1 time 0.500000 0.250000"}},
         {126, Slots::Empty, true, 0, unexpected("mdlSetInputPortDimensionInfo"), {}},
-        {126, Slots::Filled, true, 1, std::nullopt, {"port 1 dims 6"}},
+        {126, Slots::Filled, true, 1, std::nullopt, {"mdlSetInputPortWidth port 1 dims 6"}},
         {126, Slots::Filled, false, 1, unexpected("mdlSetInputPortDimensionInfo"), {}},
         {127, Slots::Empty, true, 0, unexpected("mdlSetOutputPortDimensionInfo"), {}},
-        {127, Slots::Filled, true, 1, std::nullopt, {"port 1 dims 6"}},
+        {127, Slots::Filled, true, 1, std::nullopt, {"mdlSetOutputPortWidth port 1 dims 6"}},
         {127, Slots::Filled, false, 1, unexpected("mdlSetOutputPortDimensionInfo"), {}},
         {128, Slots::Empty, false, 0, unexpected("mdlSetInputPortFrameData"), {}},
-        {128, Slots::Filled, false, 1, std::nullopt, {"port 1 value 4"}},
+        {128, Slots::Filled, false, 1, std::nullopt, {"mdlSetInputPortFrameData port 1 value 4"}},
         {131, Slots::Empty, false, 0, unexpected("mdlSetDefaultPortDimensionInfo"), {}},
-        {131, Slots::Filled, false, 0, std::nullopt, {"block"}},
+        {131, Slots::Filled, false, 0, std::nullopt, {"mdlSetDefaultPortDimensionInfo"}},
         {132, Slots::Empty, false, 0, unexpected("mdlSetDefaultPortDataTypes"), {}},
-        {132, Slots::Filled, false, 0, std::nullopt, {"block"}},
+        {132, Slots::Filled, false, 0, std::nullopt, {"mdlSetDefaultPortDataTypes"}},
         {133, Slots::Empty, false, 0, unexpected("mdlSetDefaultPortComplexSignals"), {}},
-        {133, Slots::Filled, false, 0, std::nullopt, {"block"}},
+        {133, Slots::Filled, false, 0, std::nullopt, {"mdlSetDefaultPortComplexSignals"}},
         {142, Slots::Empty, false, 0, unexpected("mdlInitializePropagationPass"), {}},
-        {142, Slots::Filled, false, 1, std::nullopt, {"port 1"}},
+        {142, Slots::Filled, false, 1, std::nullopt, {"mdlInitializePropagationPass port 1"}},
         {144, Slots::Filled, false, 0, simGet, {}},
         {145, Slots::Filled, false, 0, simSet, {}},
         {149, Slots::Empty, true, 0, unexpected("mdlSetInputPortSymbolicDimensions"), {}},
@@ -542,6 +588,8 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
     const dravent::CallbackSlots installed = block_->S()->slots;
     for (const Case& c : all) {
         block_->S()->slots = c.slots == Slots::Cleared ? dravent::CallbackSlots{} : installed;
+        if (c.slots == Slots::NoStart) block_->S()->slots.mdlStart = nullptr;
+        if (c.slots == Slots::NoVgn) block_->S()->slots.mdlVGN = nullptr;
         block_->S()->aux = {};
         // Dimension mode is bit 0x1 alone: out of it every other bit is set.
         SetFlags(block_->S(), c.dimensionMode ? 0x1u : ~0x1u);

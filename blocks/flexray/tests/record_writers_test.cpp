@@ -113,12 +113,16 @@ TEST_F(RecordWritersTest, NameValuePairHandsOnShapeAndDataType)
     EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 3, "Number", &number, {0}), 1);
     EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 7, "Vec", vec, {6, 3}), 1);
     EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 8, "Mat", vec, {6, 1, 3}), 1);
+    // Only a pair's parts are tested for presence; data of zeros is data.
+    const double zeros[] = {0.0, 0.0};
+    EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 4, "Zeros", zeros, {0, 2}), 1);
     EXPECT_EQ(Written(), (std::vector<std::string>{
                              "value 1 Name dt0 1x1 'PrevTrigInputVal'",
                              "value 2 List dt0 2x1 'a' 'b'",
                              "value 3 Number dt0 1x1 2",
                              "value 7 Vec dt6 3x1 4 5 6",
                              "value 8 Mat dt6 1x3 4 5 6",
+                             "value 4 Zeros dt0 2x1 0 0",
                          }));
 }
 
