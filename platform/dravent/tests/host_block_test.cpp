@@ -286,6 +286,19 @@ TEST(HostBlockTest, DialogParamAttributeWords)
     EXPECT_EQ(b.DialogParamAttribute(0), 0x1u);
     EXPECT_EQ(b.DialogParamAttribute(2), 0x101u);
     EXPECT_EQ(b.DialogParamAttribute(3), 0u);
+    EXPECT_EQ(b.ErrorStatus(), std::nullopt);
+
+    // A parameter outside the count is the block's error; no word changes,
+    // also where a word lies behind the count.
+    S->numDialogParams = 2;
+    S->dialogParamAttributes[2] = 0x106;
+    for (const int index : {2, -1}) {
+        b.ClearErrorStatus();
+        SetDialogParamTunable(S, index, false);
+        EXPECT_EQ(b.ErrorStatus(), "SetDialogParamTunable: the dialog parameter does not exist") << index;
+        EXPECT_EQ(b.DialogParamAttribute(2), 0x106u) << index;
+    }
+    S->numDialogParams = 3;
 
     HostBlock none(WithParams(0));
     EXPECT_EQ(none.S()->dialogParamAttributes, nullptr);

@@ -301,10 +301,16 @@ inline const dqvArray* GetDialogParam(const BlockStructure* S, int index)
     return (S->dialogParams && index >= 0 && index < S->numDialogParams) ? S->dialogParams[index] : nullptr;
 }
 // Marks a parameter non-tunable (true is not offered); a structure without
-// attribute words is left unchanged.
+// attribute words is left unchanged. A parameter outside the count is the
+// block's fault, as a real host would write past its attribute words: the
+// block gets an error, and no word changes.
 inline void SetDialogParamTunable(BlockStructure* S, int index, bool tunable)
 {
-    if (tunable || !S->dialogParamAttributes || index < 0 || index >= S->numDialogParams) return;
+    if (tunable || !S->dialogParamAttributes) return;
+    if (index < 0 || index >= S->numDialogParams) {
+        SetErrorStatus(S, "SetDialogParamTunable: the dialog parameter does not exist");
+        return;
+    }
     std::uint32_t& word = S->dialogParamAttributes[index];
     word = (word & ~std::uint32_t{0x6}) | 0x1;
 }
