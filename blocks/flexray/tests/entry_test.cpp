@@ -304,6 +304,7 @@ TEST_F(EntryTest, StandaloneStructureHoldsTheExtraInputsAsDialogParameters)
         auto view = in.View();
         BlockStructure* S = CreateStandaloneStructure(c.nrhs, view.data());
         EXPECT_EQ(GetNumDialogParams(S), c.params);
+        EXPECT_EQ(S->dialogParams == nullptr, c.params == 0);  // no array for no parameters
         for (int i = 0; i < c.params; ++i) EXPECT_EQ(GetDialogParam(S, i), view[4 + i]);
         EXPECT_STREQ(GetStructureName(S), "zelmar_blocks");
         EXPECT_STREQ(GetBlockPath(S), "zelmar_blocks");
