@@ -178,12 +178,14 @@ void Host::ClearAll()
 
 void* Host::Calloc(std::size_t count, std::size_t size)
 {
-    // Never null: a zero-byte request still yields a distinct block. A
-    // request the host cannot meet, or one beyond what it gives a single
-    // call, ends the call with the host's error, as hvxErrMsgTxt does. The
-    // block's entry is made first, so that no block goes unrecorded.
-    const std::size_t n = count == 0 ? 1 : count;
-    const std::size_t bytes = size == 0 ? 1 : size;
+    // Never null: a zero-byte request still yields a distinct block, of one
+    // byte, with no room for anything. A request the host cannot meet, or
+    // one beyond what it gives a single call, ends the call with the host's
+    // error, as hvxErrMsgTxt does. The block's entry is made first, so that
+    // no block goes unrecorded.
+    const bool empty = count == 0 || size == 0;
+    const std::size_t n = empty ? 1 : count;
+    const std::size_t bytes = empty ? 1 : size;
     callocs_.push_back(nullptr);
     void* p = n <= kMaxCallocBytes / bytes ? std::calloc(n, bytes) : nullptr;
     if (!p) {
