@@ -606,6 +606,9 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
 
         EXPECT_EQ(dravent::CallFlag(hvxFunction, *block_, c.flag, c.port), std::nullopt) << c.flag;
         EXPECT_EQ(block_->ErrorStatus(), c.error) << "flag " << c.flag;
+        // A flag without an error sets no error status at all, not even an
+        // empty one: the model keeps its no-error bit.
+        EXPECT_EQ((block_->S()->modelInfo->flags & dravent::kModelFlagNoError) != 0, !c.error) << "flag " << c.flag;
         std::vector<std::string> calls = gSlotCalls;
         for (const auto& op : RecorderBlock::Log())
             if (op != "rec deleted") calls.push_back(op);

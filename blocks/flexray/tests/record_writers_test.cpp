@@ -397,6 +397,32 @@ TEST_F(RecordWritersTest, WorkVectorNameIsCheckedBeforeTheCount)
     EXPECT_TRUE(Written().empty());
 }
 
+// An element list that ends before its n pairs do, or holds an argument of
+// the wrong kind, is refused at that element, after the ones before it.
+TEST_F(RecordWritersTest, WorkVectorElementListThatEndsEarly)
+{
+    struct Case {
+        const char* what;
+        VgnArgs elements;
+    };
+    const Case cases[] = {
+        {"one pair for two", {"A", 1}},
+        {"second width missing", {"A", 1, "B"}},
+        {"width of the wrong kind", {"A", 1, "B", 1.0}},
+        {"name of the wrong kind", {"A", 1, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        block_ = &AddBlock(2.0, "ErrorInjection");
+        SetNumIWork(S(), 2);
+        EXPECT_EQ(dvsWriteVGNWorkVect(S(), "IWork", 2, c.elements), 0) << c.what;
+        EXPECT_EQ(block_->ErrorStatus(), "Invalid arguments passed to dvsWriteVGNWorkVect") << c.what;
+        EXPECT_EQ(Written(), (std::vector<std::string>{"value 6 NumIWorkDefines dt6 1x1 2", "text IWorkDefine {",
+                                                       "value 1 Name dt0 1x1 'A'", "value 6 Width dt6 1x1 1",
+                                                       "value 6 StartIndex dt6 1x1 0", "text }"}))
+            << c.what;
+    }
+}
+
 TEST_F(RecordWritersTest, WorkVectorStopsAtARefusedWrite)
 {
     SetNumRWork(S(), 1);
