@@ -369,6 +369,10 @@ std::vector<std::string> gSlotCalls;
 
 // Slot functions that log the name of the slot they were put in, then
 // their arguments, so that a flag that reaches the wrong slot shows.
+std::string PortCall(const char* slot, int port)
+{
+    return std::string(slot) + " port " + std::to_string(port);
+}
 template <const char* Slot>
 void RecordBlock(BlockStructure*)
 {
@@ -377,24 +381,22 @@ void RecordBlock(BlockStructure*)
 template <const char* Slot>
 void RecordPortValue(BlockStructure*, int port, int value)
 {
-    gSlotCalls.push_back(std::string(Slot) + " port " + std::to_string(port) + " value " + std::to_string(value));
+    gSlotCalls.push_back(PortCall(Slot, port) + " value " + std::to_string(value));
 }
 template <const char* Slot>
 void RecordPortTime(BlockStructure*, int port, double t, double o)
 {
-    gSlotCalls.push_back(std::string(Slot) + " port " + std::to_string(port) + " time " + std::to_string(t) + " " +
-                         std::to_string(o));
+    gSlotCalls.push_back(PortCall(Slot, port) + " time " + std::to_string(t) + " " + std::to_string(o));
 }
 template <const char* Slot>
 void RecordPortDims(BlockStructure*, int port, const dravent::DimsInfo* info)
 {
-    gSlotCalls.push_back(std::string(Slot) + " port " + std::to_string(port) + " dims " +
-                         std::to_string(info ? info->width : -1));
+    gSlotCalls.push_back(PortCall(Slot, port) + " dims " + std::to_string(info ? info->width : -1));
 }
 template <const char* Slot>
 void RecordPort(BlockStructure*, int port)
 {
-    gSlotCalls.push_back(std::string(Slot) + " port " + std::to_string(port));
+    gSlotCalls.push_back(PortCall(Slot, port));
 }
 constexpr char kWorkWidths[] = "mdlSetWorkWidths";
 constexpr char kCheckParameters[] = "mdlCheckParameters";

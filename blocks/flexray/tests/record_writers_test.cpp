@@ -161,32 +161,31 @@ TEST_F(RecordWritersTest, ParamSettingsReadsEachCodesOwnGroup)
     const auto data = [](const void* p) { return p; };
     const void* const next = seven;
     struct Case {
-        int code;
         VgnArgs groups;  // the code's group, then "Next"
         std::string written;
     };
     const Case cases[] = {
-        {0, {0, "T0", "text 0", 6, "Next", next, 6}, "value 0 T0 dt0 1x1 'text 0'"},
-        {1, {1, "T1", "text 1", 6, "Next", next, 6}, "value 1 T1 dt0 1x1 'text 1'"},
-        {2, {2, "List", data(texts), 2, 6, "Next", next, 6}, "value 2 List dt0 2x1 'first' 'second'"},
-        {3, {3, "Number", 2.5, 6, "Next", next, 6}, "value 3 Number dt0 1x1 2.5"},
-        {4, {4, "Vector", data(doubles), 3, 6, "Next", next, 6}, "value 4 Vector dt0 3x1 1.5 -2 3"},
-        {5, {5, "Matrix", data(doubles), 1, 3, 6, "Next", next, 6}, "value 5 Matrix dt0 1x3 1.5 -2 3"},
-        {6, {6, "Typed", data(int16), 4, 6, "Next", next, 6}, "value 6 Typed dt4 1x1 -3"},
-        {7, {7, "TypedVector", data(uint16), 3, 5, 6, "Next", next, 6}, "value 7 TypedVector dt5 3x1 1 2 3"},
-        {8, {8, "TypedMatrix", data(int8), 1, 3, 2, 6, "Next", next, 6}, "value 8 TypedMatrix dt2 1x3 -1 2 -3"},
-        {9, {9, "PairVector", data(first), data(second), 3, 7, 6, "Next", next, 6},
+        {{0, "T0", "text 0", 6, "Next", next, 6}, "value 0 T0 dt0 1x1 'text 0'"},
+        {{1, "T1", "text 1", 6, "Next", next, 6}, "value 1 T1 dt0 1x1 'text 1'"},
+        {{2, "List", data(texts), 2, 6, "Next", next, 6}, "value 2 List dt0 2x1 'first' 'second'"},
+        {{3, "Number", 2.5, 6, "Next", next, 6}, "value 3 Number dt0 1x1 2.5"},
+        {{4, "Vector", data(doubles), 3, 6, "Next", next, 6}, "value 4 Vector dt0 3x1 1.5 -2 3"},
+        {{5, "Matrix", data(doubles), 1, 3, 6, "Next", next, 6}, "value 5 Matrix dt0 1x3 1.5 -2 3"},
+        {{6, "Typed", data(int16), 4, 6, "Next", next, 6}, "value 6 Typed dt4 1x1 -3"},
+        {{7, "TypedVector", data(uint16), 3, 5, 6, "Next", next, 6}, "value 7 TypedVector dt5 3x1 1 2 3"},
+        {{8, "TypedMatrix", data(int8), 1, 3, 2, 6, "Next", next, 6}, "value 8 TypedMatrix dt2 1x3 -1 2 -3"},
+        {{9, "PairVector", data(first), data(second), 3, 7, 6, "Next", next, 6},
          "value 9 PairVector dt7 3x1 1 2 3 | 4 5 6"},
-        {10, {10, "PairMatrix", data(first), data(second), 1, 3, 7, 6, "Next", next, 6},
+        {{10, "PairMatrix", data(first), data(second), 1, 3, 7, 6, "Next", next, 6},
          "value 10 PairMatrix dt7 1x3 1 2 3 | 4 5 6"},
     };
     for (const Case& c : cases) {
         block_ = &AddBlock(2.0, "ErrorInjection");
-        EXPECT_EQ(dvsWriteVGNParamSettings(S(), 2, c.groups), 1) << c.code;
-        EXPECT_EQ(block_->ErrorStatus(), std::nullopt) << c.code;
+        EXPECT_EQ(dvsWriteVGNParamSettings(S(), 2, c.groups), 1) << c.written;
+        EXPECT_EQ(block_->ErrorStatus(), std::nullopt) << c.written;
         EXPECT_EQ(Written(), (std::vector<std::string>{"text KFcnParamSettings {", c.written, "value 6 Next dt6 1x1 7",
                                                        "text }"}))
-            << c.code;
+            << c.written;
     }
 }
 

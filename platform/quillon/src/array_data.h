@@ -70,13 +70,6 @@ dqvArray* NewArray(dqvClassID classId, std::size_t rows, std::size_t cols, bool 
 // Destroys an array; small ones are kept for reuse by NewArray.
 void Recycle(dqvArray* array);
 
-// Counts an array from an extension's array constructor as held, until it
-// is destroyed (in whatever way: dqvDestroyArray, or by a host structure
-// that took it over).
-void CountAsHeld(dqvArray* array);
-// Ends the count of an array that is being destroyed; needs no memory.
-void ReleaseHeld(ArrayData& data);
-
 struct RecycleArray {
     void operator()(dqvArray* a) const { Recycle(a); }
 };

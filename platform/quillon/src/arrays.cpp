@@ -39,20 +39,24 @@ bool IsSmall(const ArrayData& d)
 std::size_t gArraysHeld = 0;
 std::size_t gTextsHeld = 0;
 
-} // namespace
-
+// Counts an array from an extension's array constructor as held, until it
+// is destroyed in whatever way: dqvDestroyArray, or a host structure that
+// took it over.
 void CountAsHeld(dqvArray* array)
 {
     array->data()->heldByExtension = true;
     ++gArraysHeld;
 }
 
+// Ends the count of an array that is being destroyed; needs no memory.
 void ReleaseHeld(ArrayData& data)
 {
     if (!data.heldByExtension) return;
     data.heldByExtension = false;
     --gArraysHeld;
 }
+
+} // namespace
 
 ExtensionHoldings HeldByExtensions()
 {

@@ -63,9 +63,9 @@ QUILLON_API void dqvFree(void* memory);
 QUILLON_API int dqvGetFieldNumber(const dqvArray* array, const char* name);
 // Zero-filled host memory, never null (a request of zero bytes gets a block
 // of one); the host reclaims it when the current extension-function call
-// returns. A request the host cannot meet (more than
-// 256 MiB at once) does not return: like hvxErrMsgTxt, it ends the call with
-// the host's out-of-memory error.
+// returns. A request the host cannot meet (more than 256 MiB at once) does
+// not return: like hvxErrMsgTxt, it ends the call with the host's
+// out-of-memory error.
 QUILLON_API void* dqvCalloc(std::size_t count, std::size_t size);
 // Number of columns.
 QUILLON_API std::size_t dqvGetN(const dqvArray* array);
