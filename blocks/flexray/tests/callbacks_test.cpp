@@ -209,6 +209,32 @@ TEST_F(CallbacksTest, APurgedBlockCallsNothing)
     EXPECT_EQ(gone.ErrorStatus(), std::nullopt);
 }
 
+// Terminating a block deletes no object: afterwards the terminated block and
+// every other one are started, computed and code-generated as before.
+TEST_F(CallbacksTest, TerminateKeepsEveryObject)
+{
+    const std::vector<std::string> ids = {"first", "second", "third"};
+    std::vector<dravent::HostBlock*> blocks;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const double handle = 1.0 + static_cast<double>(i);
+        Register(handle, ids[i]);
+        blocks.push_back(&AddBlock(handle, "ZELMARConfig"));
+        ASSERT_EQ(dravent::RegisterSizes(hvxFunction, *blocks.back()).hostError, std::nullopt);
+    }
+    RecorderBlock::Log().clear();
+
+    EXPECT_EQ(dravent::CallFlag(hvxFunction, *blocks[1], 107), std::nullopt);
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        for (const int flag : {117, 104, 119})
+            EXPECT_EQ(dravent::CallFlag(hvxFunction, *blocks[i], flag), std::nullopt) << ids[i] << " flag " << flag;
+        EXPECT_EQ(blocks[i]->ErrorStatus(), std::nullopt) << ids[i];
+        for (const char* op : {" Start", " Outputs 0", " WriteVgnParameters"}) expected.push_back(ids[i] + op);
+    }
+    EXPECT_EQ(RecorderBlock::Log(), expected);
+    EXPECT_EQ(GetBlockRegistry().size(), ids.size());
+}
+
 // A block whose every operation throws: std::bad_alloc, or another
 // std::exception.
 class ThrowingBlock : public BaseFcn {

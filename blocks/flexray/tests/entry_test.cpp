@@ -9,6 +9,16 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <new>
+
+#if defined(_WIN32)
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
+#  include <windows.h>
+#else
+#  include <sys/mman.h>
+#endif
 
 namespace zelmar_test {
 namespace {
@@ -237,6 +247,7 @@ TEST_F(EntryTest, SecondInputThatIsNoReferenceMakesAStandaloneCall)
         std::function<dqvArray*()> second;
     };
     const Case cases[] = {
+        {"null", [] { return nullptr; }},
         {"third element 8480229.5", [] { return Column({1, 2, 8480229.5}); }},
         {"no data", [] { return dqvCreateDoubleMatrix(3, 0, dqvREAL); }},
         {"two rows", [] { return Column({1, 8480229}); }},
@@ -266,6 +277,129 @@ TEST_F(EntryTest, SecondInputThatIsNoReferenceMakesAStandaloneCall)
         EXPECT_EQ(static_cast<std::uint32_t>(sizes[23]), 0x2000u) << c.what;
         dqvDestroyArray(out[0]);
         EXPECT_EQ(RecorderBlock::Log(), std::vector<std::string>{"cli InitializeSizes"}) << c.what;
+    }
+}
+
+// Address space of more than 4 GiB, reserved without memory behind it, in
+// which a page is made usable at an address whose low 32 bits a test chooses.
+class AddressWindow {
+public:
+    AddressWindow()
+    {
+#if defined(_WIN32)
+        base_ = static_cast<char*>(VirtualAlloc(nullptr, kSpan, MEM_RESERVE, PAGE_NOACCESS));
+#else
+        void* base = mmap(nullptr, kSpan, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        base_ = base == MAP_FAILED ? nullptr : static_cast<char*>(base);
+#endif
+    }
+    ~AddressWindow()
+    {
+        if (!base_) return;
+#if defined(_WIN32)
+        VirtualFree(base_, 0, MEM_RELEASE);
+#else
+        munmap(base_, kSpan);
+#endif
+    }
+    AddressWindow(const AddressWindow&) = delete;
+    AddressWindow& operator=(const AddressWindow&) = delete;
+
+    // Usable, zero-filled memory of `bytes` at the window's first address
+    // whose low 32 bits are `lowHalf`; null when the window or its pages
+    // cannot be had.
+    void* At(std::uint32_t lowHalf, std::size_t bytes)
+    {
+        if (!base_ || bytes > kSpan - (std::uint64_t{1} << 32)) return nullptr;
+        const auto base = reinterpret_cast<std::uintptr_t>(base_);
+        std::uintptr_t address = (base & ~std::uintptr_t{0xFFFFFFFFu}) | lowHalf;
+        if (address < base) address += std::uintptr_t{1} << 32;
+        const std::uintptr_t first = address & ~(kPage - 1);
+        const std::uintptr_t end = (address + bytes + kPage - 1) & ~(kPage - 1);
+        auto* pages = reinterpret_cast<char*>(first);
+#if defined(_WIN32)
+        if (!VirtualAlloc(pages, end - first, MEM_COMMIT, PAGE_READWRITE)) return nullptr;
+#else
+        if (mprotect(pages, end - first, PROT_READ | PROT_WRITE) != 0) return nullptr;
+#endif
+        std::memset(pages, 0, end - first);
+        return reinterpret_cast<void*>(address);
+    }
+
+private:
+    static constexpr std::uint64_t kSpan = (std::uint64_t{1} << 32) + (std::uint64_t{1} << 20);
+    static constexpr std::uintptr_t kPage = 4096;
+    char* base_ = nullptr;
+};
+
+// A host hands over each half of the structure's address as its 32 bits,
+// and a half from 2^31 up may come as the unsigned value or as the signed
+// one; a real address has such a low half about half the time. Either form
+// reaches the structure, placed here at such an address: the entry fills its
+// slots and version and sizes it. (A structure cannot start at 2^32 - 1; the
+// highest aligned start, 2^32 - 8, stands for the top of the range.)
+TEST_F(EntryTest, AddressHalvesFromTwoToThe31ReachTheStructure)
+{
+    Register(0.0, "placed");
+    quillon::SetBlock(0.0, {std::string("ZELMARConfig"), "placed", quillon::ExecSystem{"", "fr_kel", "kel"}});
+    AddressWindow window;
+    struct Case {
+        std::uint32_t lowHalf;
+        bool asSigned;  // the half as a signed 32-bit value
+    };
+    const Case cases[] = {{0x80000000u, false}, {0xFFFFFFF8u, false}, {0x80000000u, true}, {0xFFFFFFF8u, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lowHalf) + (c.asSigned ? " as signed" : " as unsigned"));
+        void* memory = window.At(c.lowHalf, sizeof(BlockStructure));
+        ASSERT_NE(memory, nullptr);
+        dravent::ModelInfo info{};
+        auto* S = new (memory) BlockStructure{};
+        S->name = "zelmar_blocks";
+        S->path = "model/placed";
+        S->root = S;
+        S->modelInfo = &info;
+        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(S));
+        const auto half = [&](std::uint32_t bits) {
+            return c.asSigned ? static_cast<double>(static_cast<std::int32_t>(bits)) : static_cast<double>(bits);
+        };
+        RecorderBlock::Log().clear();
+        Inputs in;
+        in.arrays = {dqvCreateDoubleMatrix(0, 0, dqvREAL),
+                     Column({half(static_cast<std::uint32_t>(address)), half(static_cast<std::uint32_t>(address >> 32)),
+                             8480229}),
+                     dqvCreateDoubleMatrix(0, 0, dqvREAL), dqvCreateDoubleScalar(0)};
+        auto view = in.View();
+        dqvArray* out[1] = {nullptr};
+        EXPECT_EQ(quillon::CallEntry(hvxFunction, 1, out, 4, view.data()), std::nullopt);
+        dqvDestroyArray(out[0]);
+        EXPECT_EQ(S->slots.mdlInitializeSizes, &mdlInitializeSizes);
+        EXPECT_EQ(S->slots.mdlTerminate, &mdlTerminate);
+        EXPECT_EQ(S->sizes[dravent::kSizeVersion], 8480229);
+        EXPECT_EQ(S->sizes[dravent::kSizeSampleTimes], 1);
+        EXPECT_EQ(RecorderBlock::Log(), std::vector<std::string>{"placed InitializeSizes"});
+    }
+}
+
+// The sizes vector that the host gets is a real 40-by-1 double array, on
+// the host's structure and on the stand-alone one alike.
+TEST_F(EntryTest, SizesVectorIsARealColumnOfFortyDoubles)
+{
+    quillon::SetBlock(0.0, {std::string("ZELMARConfig"), "cli", quillon::ExecSystem{"", "fr_kel", "kel"}});
+    auto& block = AddBlock(7.5, "ZELMARConfig");
+    for (const bool host : {true, false}) {
+        Inputs in;
+        in.arrays = {dqvCreateDoubleMatrix(0, 0, dqvREAL),
+                     host ? quillon::CopyArray(block.StructureReference()) : dqvCreateDoubleMatrix(0, 0, dqvREAL),
+                     dqvCreateDoubleMatrix(0, 0, dqvREAL), dqvCreateDoubleScalar(0)};
+        auto view = in.View();
+        dqvArray* out[1] = {nullptr};
+        ASSERT_EQ(quillon::CallEntry(hvxFunction, 1, out, 4, view.data()), std::nullopt) << host;
+        ASSERT_NE(out[0], nullptr) << host;
+        EXPECT_EQ(dqvGetClassID(out[0]), dqvDOUBLE_CLASS) << host;
+        EXPECT_FALSE(dqvIsComplex(out[0])) << host;
+        EXPECT_EQ(out[0]->get_dimensions()[0], 40u) << host;
+        EXPECT_EQ(dqvGetN(out[0]), 1u) << host;
+        dqvDestroyArray(out[0]);
     }
 }
 
@@ -413,13 +547,23 @@ constexpr char kDefaultDims[] = "mdlSetDefaultPortDimensionInfo";
 constexpr char kDefaultTypes[] = "mdlSetDefaultPortDataTypes";
 constexpr char kDefaultComplex[] = "mdlSetDefaultPortComplexSignals";
 constexpr char kPropagationPass[] = "mdlInitializePropagationPass";
-void RecordSymbolicIn(BlockStructure*, int port, int value, const dravent::SymbolicDimsPair*)
+constexpr char kOtherStart[] = "another mdlStart";
+constexpr char kOtherVgn[] = "another mdlVGN";
+// The symbolic-dimension functions also log whether they got the pair that
+// the structure holds.
+std::string SymbolicCall(const char* side, BlockStructure* S, int port, int value,
+                         const dravent::SymbolicDimsPair* pair)
 {
-    gSlotCalls.push_back("symbolic in " + std::to_string(port) + " " + std::to_string(value));
+    return std::string("symbolic ") + side + " " + std::to_string(port) + " " + std::to_string(value) +
+           (pair == S->aux.symbolicDims ? " installed pair" : " other pair");
 }
-void RecordSymbolicOut(BlockStructure*, int port, int value, const dravent::SymbolicDimsPair*)
+void RecordSymbolicIn(BlockStructure* S, int port, int value, const dravent::SymbolicDimsPair* pair)
 {
-    gSlotCalls.push_back("symbolic out " + std::to_string(port) + " " + std::to_string(value));
+    gSlotCalls.push_back(SymbolicCall("in", S, port, value, pair));
+}
+void RecordSymbolicOut(BlockStructure* S, int port, int value, const dravent::SymbolicDimsPair* pair)
+{
+    gSlotCalls.push_back(SymbolicCall("out", S, port, value, pair));
 }
 
 const dravent::SymbolicDimsPair kSymbolicPair{RecordSymbolicIn, RecordSymbolicOut};
@@ -431,8 +575,9 @@ const dravent::DimsInfo kDims{6, 0, nullptr};
 // auxiliary table filled; InputPair: every slot filled, but the symbolic
 // pair holds only its input function; NoPair: every slot filled, but no
 // symbolic pair installed; NoStart, NoVgn: the slots the entry installed,
-// but for mdlStart or mdlVGN.
-enum class Slots { Empty, Cleared, Filled, AuxOnly, InputPair, NoPair, NoStart, NoVgn };
+// but for mdlStart or mdlVGN; OtherStart, OtherVgn: the slots the entry
+// installed, with another function in mdlStart or mdlVGN.
+enum class Slots { Empty, Cleared, Filled, AuxOnly, InputPair, NoPair, NoStart, NoVgn, OtherStart, OtherVgn };
 
 class FlagTableTest : public PluginTest {
 protected:
@@ -539,6 +684,10 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
         {117, Slots::NoVgn, false, 0, std::nullopt, {"rec Start"}},
         {119, Slots::NoVgn, false, 0, unexpected("mdlVGN"), {}},
         {119, Slots::NoStart, false, 0, std::nullopt, {"rec WriteVgnParameters"}},
+        // A filled mdlStart slot lets the entry start the block itself; mdlVGN
+        // is called through its slot, whatever the slot holds.
+        {117, Slots::OtherStart, false, 0, std::nullopt, {"rec Start"}},
+        {119, Slots::OtherVgn, false, 0, std::nullopt, {"another mdlVGN"}},
         {120, Slots::Empty, false, 0, unexpected("mdlSetInputPortComplexSignal"), {}},
         {120, Slots::Filled, false, 1, std::nullopt, {"mdlSetInputPortComplexSignal port 1 value 4"}},
         {121, Slots::Empty, false, 0, unexpected("mdlSetOutputPortComplexSignal"), {}},
@@ -566,12 +715,12 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
         {144, Slots::Filled, false, 0, simGet, {}},
         {145, Slots::Filled, false, 0, simSet, {}},
         {149, Slots::Empty, true, 0, unexpected("mdlSetInputPortSymbolicDimensions"), {}},
-        {149, Slots::Filled, true, 1, std::nullopt, {"symbolic in 1 4"}},
+        {149, Slots::Filled, true, 1, std::nullopt, {"symbolic in 1 4 installed pair"}},
         {149, Slots::Filled, false, 1, unexpected("mdlSetInputPortSymbolicDimensions"), {}},
         {149, Slots::AuxOnly, true, 1, unexpected("mdlSetInputPortSymbolicDimensions"), {}},
-        {149, Slots::InputPair, true, 1, std::nullopt, {"symbolic in 1 4"}},
+        {149, Slots::InputPair, true, 1, std::nullopt, {"symbolic in 1 4 installed pair"}},
         {150, Slots::Empty, true, 0, unexpected("mdlSetOutputPortSymbolicDimensions"), {}},
-        {150, Slots::Filled, true, 1, std::nullopt, {"symbolic out 1 4"}},
+        {150, Slots::Filled, true, 1, std::nullopt, {"symbolic out 1 4 installed pair"}},
         {150, Slots::Filled, false, 1, unexpected("mdlSetOutputPortSymbolicDimensions"), {}},
         {150, Slots::AuxOnly, true, 1, unexpected("mdlSetOutputPortSymbolicDimensions"), {}},
         // A pair without its output function is no slot to call.
@@ -593,6 +742,8 @@ TEST_F(FlagTableTest, EveryRowWithEmptyAndFilledSlots)
         block_->S()->slots = c.slots == Slots::Cleared ? dravent::CallbackSlots{} : installed;
         if (c.slots == Slots::NoStart) block_->S()->slots.mdlStart = nullptr;
         if (c.slots == Slots::NoVgn) block_->S()->slots.mdlVGN = nullptr;
+        if (c.slots == Slots::OtherStart) block_->S()->slots.mdlStart = RecordBlock<kOtherStart>;
+        if (c.slots == Slots::OtherVgn) block_->S()->slots.mdlVGN = RecordBlock<kOtherVgn>;
         block_->S()->aux = {};
         // Dimension mode is bit 0x1 alone: out of it every other bit is set.
         SetFlags(block_->S(), c.dimensionMode ? 0x1u : ~0x1u);
@@ -687,8 +838,8 @@ enum class Missing { Nothing, FourthInput, Inputs, Structure, Outputs };
 
 class FlagGuardTest : public FlagTableTest {
 protected:
-    // Calls the entry for a flag with four inputs, the fourth holding `flag`,
-    // of which `nrhs` are counted, less what `missing` names; the recorder
+    // Calls the entry for a flag with `nrhs` inputs (at least four made),
+    // the fourth holding `flag`, less what `missing` names; the recorder
     // "rec" answers for the block. Returns hvxErrMsgTxt's text, if any.
     std::optional<std::string> Call(double flag, int nrhs, Missing missing = Missing::Nothing)
     {
@@ -697,8 +848,8 @@ protected:
         DeleteAllBlockObjects();
         Register(3.5, "rec");
         Inputs in;
-        in.arrays = {dqvCreateDoubleMatrix(0, 0, dqvREAL), dqvCreateDoubleMatrix(0, 0, dqvREAL),
-                     dqvCreateDoubleMatrix(0, 0, dqvREAL), dqvCreateDoubleScalar(flag)};
+        for (int i = 0; i < std::max(nrhs, 4); ++i)
+            in.arrays.push_back(i == 3 ? dqvCreateDoubleScalar(flag) : dqvCreateDoubleMatrix(0, 0, dqvREAL));
         auto view = in.View();
         if (missing == Missing::FourthInput) view[3] = nullptr;
         dqvArray* out[2] = {nullptr, reinterpret_cast<dqvArray*>(block_->S())};
@@ -736,6 +887,8 @@ TEST_F(FlagGuardTest, FlagCallWithoutStructureOrFourthInputDoesNothing)
         // What the same arrays do when nothing is missing.
         {"four inputs, flag 101", 101, 4, Missing::Nothing, std::nullopt, {"rec InitializeSampleTimes"}},
         {"four inputs, flag 103", 103, 4, Missing::Nothing, varHit, {}},
+        {"five inputs, flag 101", 101, 5, Missing::Nothing, std::nullopt, {"rec InitializeSampleTimes"}},
+        {"six inputs, flag 103", 103, 6, Missing::Nothing, varHit, {}},
         {"three inputs, flag 101", 101, 3, Missing::Nothing, std::nullopt, {}},
         {"three inputs, flag 103", 103, 3, Missing::Nothing, std::nullopt, {}},
         {"no inputs counted", 101, 0, Missing::Nothing, std::nullopt, {}},

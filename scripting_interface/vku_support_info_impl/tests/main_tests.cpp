@@ -338,23 +338,45 @@ TEST_F(SupportReport, NonZeroStatusGivesTheTrimmedReason)
     }
 }
 
-TEST_F(SupportReport, PingFailureIsACommunicationError)
+// Any std::exception from the controller is an error line and the fallback: from the
+// ping a communication error (with an empty line after it), from the report request an
+// error response. Both catches take every branch of std::exception.
+TEST_F(SupportReport, ControllerExceptionsGiveTheFallback)
 {
-    controller.on_ping = []() -> vku::instance::Controller::ping_result { throw std::runtime_error("link down"); };
-    EXPECT_EQ(run(), 1);
-    EXPECT_EQ(err_buffer.flushed_pieces(), (std::vector<std::wstring>{L"Error: link down\n", L"\n"}));
-    EXPECT_EQ(out_buffer.text(), fallback(L"4.7.1.9", L"Error communicating with server."));
-    EXPECT_TRUE(controller.timeouts.empty());
-}
-
-TEST_F(SupportReport, ReportFailureIsAResponseError)
-{
-    controller.on_support_info = []() -> vku::instance::Controller::support_info_result {
-        throw vku::instance::TimeoutError("timed out");
+    using vku::instance::Controller;
+    struct Case {
+        const char* what;
+        std::function<Controller::ping_result()> ping;
+        std::function<Controller::support_info_result()> support_info;
+        std::vector<std::wstring> err;
+        std::wstring reason;
+        bool report_asked;
     };
-    EXPECT_EQ(run({L"--timeout", L"0:0:1"}), 1);
-    EXPECT_EQ(err_buffer.text(), L"Error: timed out\n");
-    EXPECT_EQ(out_buffer.text(), fallback(L"4.7.1.9", L"Error response from server."));
+    const auto running = [] { return Controller::ping_result(true, boost::none); };
+    const Case cases[] = {
+        {"ping runtime_error", []() -> Controller::ping_result { throw std::runtime_error("link down"); }, nullptr,
+         {L"Error: link down\n", L"\n"}, L"Error communicating with server.", false},
+        {"ping logic_error", []() -> Controller::ping_result { throw std::logic_error("no route"); }, nullptr,
+         {L"Error: no route\n", L"\n"}, L"Error communicating with server.", false},
+        {"report time-out", running,
+         []() -> Controller::support_info_result { throw vku::instance::TimeoutError("timed out"); },
+         {L"Error: timed out\n"}, L"Error response from server.", true},
+        {"report logic_error", running,
+         []() -> Controller::support_info_result { throw std::logic_error("bad reply"); }, {L"Error: bad reply\n"},
+         L"Error response from server.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller.on_ping = c.ping;
+        if (c.support_info) {
+            controller.on_support_info = c.support_info;
+        }
+        EXPECT_EQ(run({L"--timeout", L"0:0:1"}), 1);
+        EXPECT_EQ(err_buffer.flushed_pieces(), c.err);
+        EXPECT_EQ(out_buffer.text(), fallback(L"4.7.1.9", c.reason));
+        const std::vector<Timeout> asked = {Timeout(seconds(1))};
+        EXPECT_EQ(controller.timeouts, c.report_asked ? asked : std::vector<Timeout>{});
+    }
 }
 
 // The fallback report asks the instance for its version once, whatever its reason.
