@@ -103,27 +103,56 @@ TEST_F(RecordWritersTest, NameValuePairChecksInOrder)
     }
 }
 
-TEST_F(RecordWritersTest, NameValuePairHandsOnShapeAndDataType)
+// Each code reads its own further arguments, in order, and hands them on:
+// none (0, 1), count (2), data type (3, 6), data type and count (4, 7, 9),
+// data type, rows and columns (5, 8, 10). A data type differs from the
+// count, rows and columns beside it and a number's is not 0, matrices are
+// 1x3 so that rows and columns cannot trade places unseen, and the two
+// parts of a pair differ.
+TEST_F(RecordWritersTest, NameValuePairReadsEachCodesFurtherArguments)
 {
-    const std::int32_t vec[] = {4, 5, 6};
-    const double number = 2.0;
-    const char* texts[] = {"a", "b"};
-    EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 1, "Name", "PrevTrigInputVal", {}), 1);
-    EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 2, "List", texts, {2}), 1);
-    EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 3, "Number", &number, {0}), 1);
-    EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 7, "Vec", vec, {6, 3}), 1);
-    EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 8, "Mat", vec, {6, 1, 3}), 1);
-    // Only a pair's parts are tested for presence; data of zeros is data.
-    const double zeros[] = {0.0, 0.0};
-    EXPECT_EQ(dvsWriteVGNNameValuePair(S(), 4, "Zeros", zeros, {0, 2}), 1);
-    EXPECT_EQ(Written(), (std::vector<std::string>{
-                             "value 1 Name dt0 1x1 'PrevTrigInputVal'",
-                             "value 2 List dt0 2x1 'a' 'b'",
-                             "value 3 Number dt0 1x1 2",
-                             "value 7 Vec dt6 3x1 4 5 6",
-                             "value 8 Mat dt6 1x3 4 5 6",
-                             "value 4 Zeros dt0 2x1 0 0",
-                         }));
+    const char* const texts[] = {"first", "second", "third"};
+    // Codes 3 to 5 hand on double data; their data type goes along as given.
+    const double number = 2.5;
+    const double doubles[] = {1.5, -2, 3};
+    const double zeros[] = {0, 0};
+    const std::int16_t int16[] = {-3};
+    const std::uint16_t uint16[] = {1, 2, 3};
+    const std::int8_t int8[] = {-1, 2, -3};
+    const std::uint32_t first[] = {1, 2, 3};
+    const std::uint32_t second[] = {4, 5, 6};
+    const std::int32_t firstM[] = {-1, -2, -3};
+    const std::int32_t secondM[] = {7, 8, 9};
+    const dravent::ValuePair pairVector{first, second};
+    const dravent::ValuePair pairMatrix{firstM, secondM};
+    struct Case {
+        int code;
+        const char* name;
+        const void* value;
+        VgnArgs further;
+        std::string written;
+    };
+    const Case cases[] = {
+        {0, "T0", "text 0", {}, "value 0 T0 dt0 1x1 'text 0'"},
+        {1, "T1", "text 1", {}, "value 1 T1 dt0 1x1 'text 1'"},
+        {2, "List", texts, {3}, "value 2 List dt0 3x1 'first' 'second' 'third'"},
+        {3, "Number", &number, {1}, "value 3 Number dt1 1x1 2.5"},
+        {4, "Vector", doubles, {8, 3}, "value 4 Vector dt8 3x1 1.5 -2 3"},
+        {5, "Matrix", doubles, {0, 1, 3}, "value 5 Matrix dt0 1x3 1.5 -2 3"},
+        {6, "Typed", int16, {4}, "value 6 Typed dt4 1x1 -3"},
+        {7, "TypedVector", uint16, {5, 3}, "value 7 TypedVector dt5 3x1 1 2 3"},
+        {8, "TypedMatrix", int8, {2, 1, 3}, "value 8 TypedMatrix dt2 1x3 -1 2 -3"},
+        {9, "PairVector", &pairVector, {7, 3}, "value 9 PairVector dt7 3x1 1 2 3 | 4 5 6"},
+        {10, "PairMatrix", &pairMatrix, {6, 1, 3}, "value 10 PairMatrix dt6 1x3 -1 -2 -3 | 7 8 9"},
+        // Only a pair's parts are tested for presence; data of zeros is data.
+        {4, "Zeros", zeros, {0, 2}, "value 4 Zeros dt0 2x1 0 0"},
+    };
+    for (const Case& c : cases) {
+        block_ = &AddBlock(2.0, "ErrorInjection");
+        EXPECT_EQ(dvsWriteVGNNameValuePair(S(), c.code, c.name, c.value, c.further), 1) << c.written;
+        EXPECT_EQ(block_->ErrorStatus(), std::nullopt) << c.written;
+        EXPECT_EQ(Written(), std::vector<std::string>{c.written}) << c.written;
+    }
 }
 
 TEST_F(RecordWritersTest, ParamSettingsRecord)
@@ -430,20 +459,68 @@ TEST_F(RecordWritersTest, WorkVectorStopsAtARefusedWrite)
     EXPECT_EQ(Written(), std::vector<std::string>{"value 6 NumRWorkDefines dt6 1x1 1"});
 }
 
-TEST_F(RecordWritersTest, Parameters)
+TEST_F(RecordWritersTest, ParametersWithoutGroupsWriteNothing)
+{
+    for (int n : {0, -1}) EXPECT_EQ(dvsWriteVGNParameters(S(), n, {}), 1);
+    EXPECT_TRUE(Written().empty());
+    EXPECT_EQ(block_->ErrorStatus(), std::nullopt);
+}
+
+// Each code's group is read with its own arguments, in order, and no more:
+// every row's group is followed by the group "Next" (a typed vector of one
+// element, written 1x1), which a group read one argument short or long would
+// throw out of step. Matrices are 1x3, so that rows and columns cannot trade
+// places unseen; each row has a data type of its own and the two parts of a
+// pair differ. Codes 4 and 5 read no data type and hand on 0.
+TEST_F(RecordWritersTest, ParametersReadEachCodesOwnGroup)
+{
+    const double doubles[] = {1.5, -2, 3};
+    const std::uint16_t uint16[] = {1, 2, 3};
+    const std::int8_t int8[] = {-1, 2, -3};
+    const std::uint32_t first[] = {1, 2, 3};
+    const std::uint32_t second[] = {4, 5, 6};
+    const std::int16_t firstM[] = {-1, -2, -3};
+    const std::int16_t secondM[] = {7, 8, 9};
+    const std::int32_t seven[] = {7};
+    const auto data = [](const void* p) { return p; };
+    const void* const next = seven;
+    const std::string nextWritten = "param 7 Next \"next\" dt6 1x1 7";
+    struct Case {
+        VgnArgs groups;  // the code's group, then "Next"
+        std::string written;
+    };
+    const Case cases[] = {
+        {{4, "Vector", "t4", data(doubles), 3, 7, "Next", "next", next, 1, 6},
+         "param 4 Vector \"t4\" dt0 3x1 1.5 -2 3"},
+        {{5, "Matrix", "t5", data(doubles), 1, 3, 7, "Next", "next", next, 1, 6},
+         "param 5 Matrix \"t5\" dt0 1x3 1.5 -2 3"},
+        {{7, "TypedVector", "t7", data(uint16), 3, 5, 7, "Next", "next", next, 1, 6},
+         "param 7 TypedVector \"t7\" dt5 3x1 1 2 3"},
+        {{8, "TypedMatrix", "t8", data(int8), 1, 3, 2, 7, "Next", "next", next, 1, 6},
+         "param 8 TypedMatrix \"t8\" dt2 1x3 -1 2 -3"},
+        {{9, "PairVector", "t9", data(first), data(second), 3, 7, 7, "Next", "next", next, 1, 6},
+         "param 9 PairVector \"t9\" dt7 3x1 1 2 3 | 4 5 6"},
+        {{10, "PairMatrix", "t10", data(firstM), data(secondM), 1, 3, 4, 7, "Next", "next", next, 1, 6},
+         "param 10 PairMatrix \"t10\" dt4 1x3 -1 -2 -3 | 7 8 9"},
+        // A vector of no elements is 0x0 and needs no value.
+        {{7, "Empty", "t", data(nullptr), 0, 3, 7, "Next", "next", next, 1, 6}, "param 7 Empty \"t\" dt3 0x0"},
+        // A pair's second part may be absent.
+        {{10, "HalfPair", "t", data(doubles), data(nullptr), 1, 3, 0, 7, "Next", "next", next, 1, 6},
+         "param 10 HalfPair \"t\" dt0 1x3 1.5 -2 3"},
+    };
+    for (const Case& c : cases) {
+        block_ = &AddBlock(2.0, "ErrorInjection");
+        EXPECT_EQ(dvsWriteVGNParameters(S(), 2, c.groups), 1) << c.written;
+        EXPECT_EQ(block_->ErrorStatus(), std::nullopt) << c.written;
+        EXPECT_EQ(Written(), (std::vector<std::string>{c.written, nextWritten})) << c.written;
+    }
+}
+
+// A bad group is refused before anything of it is written. A value is
+// needed whenever rows is not 0, also for a single row.
+TEST_F(RecordWritersTest, ParametersRefuseBadGroups)
 {
     const double v[] = {1, 2};
-    EXPECT_EQ(dvsWriteVGNParameters(S(), 0, {}), 1);
-    EXPECT_EQ(dvsWriteVGNParameters(S(), 4,
-                                    {4, "Gains", "tag1", static_cast<const void*>(v), 2,                  //
-                                     7, "Empty", "tag2", static_cast<const void*>(nullptr), 0, 6,        //
-                                     9, "Pair", "tag3", static_cast<const void*>(v), static_cast<const void*>(nullptr), 2, 0,  //
-                                     10, "PairM", "tag4", static_cast<const void*>(v), static_cast<const void*>(v), 1, 2, 0}),
-              1);
-    EXPECT_EQ(Written(), (std::vector<std::string>{"param 4 Gains \"tag1\" dt0 2x1 1 2", "param 7 Empty \"tag2\" dt6 0x0",
-                                                   "param 9 Pair \"tag3\" dt0 2x1 1 2",
-                                                   "param 10 PairM \"tag4\" dt0 1x2 1 2 | 1 2"}));
-
     struct Case {
         const char* what;
         VgnArgs groups;
@@ -454,11 +531,15 @@ TEST_F(RecordWritersTest, Parameters)
         {"code 6", {6, "A", "t", static_cast<const void*>(v), 6}, "Invalid DVSWRITE_VALUE_type passed to dvsWriteVGNParameters"},
         {"empty name", {4, "", "t", static_cast<const void*>(v), 2}, invalid},
         {"no value", {4, "A", "t", static_cast<const void*>(nullptr), 2}, invalid},
+        {"no value for one element", {4, "A", "t", static_cast<const void*>(nullptr), 1}, invalid},
+        {"no value for one row", {8, "A", "t", static_cast<const void*>(nullptr), 1, 2, 6}, invalid},
         {"one of rows and columns 0", {5, "A", "t", static_cast<const void*>(v), 2, 0}, invalid},
         {"negative rows", {8, "A", "t", static_cast<const void*>(v), -1, -1, 6}, invalid},
         {"negative rows only", {8, "A", "t", static_cast<const void*>(v), -1, 2, 6}, invalid},
         {"negative columns only", {8, "A", "t", static_cast<const void*>(v), 2, -1, 6}, invalid},
         {"pair without first part", {9, "A", "t", static_cast<const void*>(nullptr), static_cast<const void*>(v), 2, 6}, invalid},
+        {"pair of one row without first part",
+         {10, "A", "t", static_cast<const void*>(nullptr), static_cast<const void*>(v), 1, 2, 6}, invalid},
         // Argument lists that end before the group does.
         {"no group", {}, invalid},
         {"group without its tag", {4, "A"}, invalid},
@@ -466,9 +547,11 @@ TEST_F(RecordWritersTest, Parameters)
         {"typed vector without its data type", {7, "A", "t", static_cast<const void*>(v), 2}, invalid},
     };
     for (const Case& c : cases) {
+        block_->ClearErrorStatus();
         EXPECT_EQ(dvsWriteVGNParameters(S(), 1, c.groups), 0) << c.what;
         EXPECT_EQ(block_->ErrorStatus(), c.error) << c.what;
     }
+    EXPECT_TRUE(Written().empty());
 }
 
 // The parameters stop only on an answer of 0; another answer is passed
