@@ -463,7 +463,401 @@ TEST_P(BlockKindsTest, RefusedRecordEndsTheCodeGenerationWithoutError)
     EXPECT_EQ(Records(block.Records()), GetParam().afterRefusedRecord);
 }
 
+// Sizing and code generation each report into a message buffer of their
+// own, which all blocks of the kind share, and the host keeps only a pointer
+// to the text. So a sizing error still reads the same after another block of
+// the kind has failed its code generation, and a code-generation error after
+// another block of the kind has failed its sizing. The code generation fails
+// on a mask without "QPLFile", which no sizing reads; the sizing on one
+// dialog parameter, or, for the signal blocks, which take any number, on a
+// mask without the first field they read.
+TEST_P(BlockKindsTest, EachOperationKeepsItsOwnMessage)
+{
+    const KindCase& k = GetParam();
+    Mask withoutQplFile = DemoMask(k.maskType);
+    ASSERT_EQ(withoutQplFile.erase("QPLFile"), 1u);
+    auto& generating = AddBlock(1.5, k.maskType, withoutQplFile, "kel", 0.01);
+    ASSERT_EQ(dravent::RegisterSizes(hvxFunction, generating).hostError, std::nullopt);
+    ASSERT_EQ(generating.ErrorStatus(), std::nullopt);
+    const std::string generatingError = FieldNotFound("QPLFile");
+
+    dravent::HostBlock* sizing = nullptr;
+    std::string sizingError;
+    if (k.paramCountAt == ParamCountAt::Never) {
+        Mask reduced = DemoMask(k.maskType);
+        ASSERT_EQ(reduced.erase(k.sizingFields.front()), 1u);
+        sizing = &AddBlock(2.5, k.maskType, reduced, "kel", 0.01);
+        sizingError = FieldNotFound(k.sizingFields.front());
+    } else {
+        sizing = &DemoBlock(2.5, 1, 65536);
+        sizingError = "2 input args expected, 1 passed";
+    }
+    ASSERT_EQ(dravent::RegisterSizes(hvxFunction, *sizing).hostError, std::nullopt);
+    ASSERT_EQ(sizing->ErrorStatus(), sizingError);
+
+    EXPECT_EQ(dravent::CallFlag(hvxFunction, generating, 119), std::nullopt);
+    EXPECT_EQ(generating.ErrorStatus(), generatingError);
+    EXPECT_EQ(sizing->ErrorStatus(), sizingError) << "after a failed code generation";
+
+    ASSERT_EQ(dravent::RegisterSizes(hvxFunction, *sizing).hostError, std::nullopt);
+    EXPECT_EQ(sizing->ErrorStatus(), sizingError);
+    EXPECT_EQ(generating.ErrorStatus(), generatingError) << "after a failed sizing";
+}
+
 INSTANTIATE_TEST_SUITE_P(FourteenKinds, BlockKindsTest, ::testing::ValuesIn(kKinds), KindName);
+
+// Every kind's record shows each mask field it repeats with that field's own
+// value. Each row gives every such field a value that no other field of the
+// record has, so a line filled from another field, or two lines swapped,
+// changes the record. The fields the record does not repeat keep the demo
+// mask's values; the sizing runs before the code generation, as in the host.
+class KindRecordsTest : public PluginTest {};
+
+TEST_F(KindRecordsTest, EveryFieldShowsItsOwnValue)
+{
+    struct Case {
+        const char* maskType = "";
+        Mask set = {};  // on the kind's demo mask
+        const char* record = "";
+    };
+    // Check boxes take only "on" and "off". Where a kind has more than two,
+    // further rows set them otherwise, so that every two of its check boxes
+    // differ in one row at least.
+    const Mask config = {{"ConfigValid", "1"}, {"MaxIterations", "250"}, {"DeviceIndex", "2"}, {"PCIBus", "4"},
+                         {"PCISlot", "7"}, {"QPLInitFile", "cfg_init.qpl"}, {"QPLFile", "cfg.qpl"}};
+    const Mask sigRead = {{"ConfigValid", "1"}, {"SignalName", "EngineSpeed"}, {"SignalIndex", "4"},
+                          {"DataType", "uint16"}, {"SignalGroupIndex", "5"}, {"SignalGroupLabel", "Engine"},
+                          {"QPLInitFile", "sigread_init.qpl"}, {"QPLFile", "sigread.qpl"}};
+    const Mask sigWrite = {{"ConfigValid", "1"}, {"SignalName", "ThrottleCmd"}, {"SignalIndex", "7"},
+                           {"DataType", "uint8"}, {"SignalGroupIndex", "2"}, {"SignalGroupLabel", "Throttle"},
+                           {"QPLInitFile", "sigwrite_init.qpl"}, {"QPLFile", "sigwrite.qpl"}};
+    const Case cases[] = {
+        // Five check boxes, three rows: BuildBoardA on in the first, BuildBoardB
+        // in the second, BuildBoardC in the third; StartBusComm on in the first
+        // two, ErrorOut in the last two. The include file is named after
+        // "DeviceIndex".
+        {.maskType = "ZELMARConfig",
+         .set = With(config, {{"BuildBoardA", "on"}, {"BuildBoardB", "off"}, {"BuildBoardC", "off"},
+                              {"StartBusComm", "on"}, {"ErrorOut", "off"}}),
+         .record = R"(ZELMARKFunParameters {
+        MaskType         "ZELMARConfig"
+        StartBusComm     "on"
+        ConfigValid      1
+        BuildBoardA      "on"
+        BuildBoardB      "off"
+        BuildBoardC      "off"
+        MaxIterations    250
+        DeviceIndex      2
+        PCIBus           4
+        PCISlot          7
+        QPLInitFile      "cfg_init.qpl"
+        QPLFile          "cfg.qpl"
+        qvl_include_file "Firmware_2.h"
+        ErrorOut         "off"
+      }
+)"},
+        {.maskType = "ZELMARConfig",
+         .set = With(config, {{"BuildBoardA", "off"}, {"BuildBoardB", "on"}, {"BuildBoardC", "off"},
+                              {"StartBusComm", "on"}, {"ErrorOut", "on"}}),
+         .record = R"(ZELMARKFunParameters {
+        MaskType         "ZELMARConfig"
+        StartBusComm     "on"
+        ConfigValid      1
+        BuildBoardA      "off"
+        BuildBoardB      "on"
+        BuildBoardC      "off"
+        MaxIterations    250
+        DeviceIndex      2
+        PCIBus           4
+        PCISlot          7
+        QPLInitFile      "cfg_init.qpl"
+        QPLFile          "cfg.qpl"
+        qvl_include_file "Firmware_2.h"
+        ErrorOut         "on"
+      }
+)"},
+        {.maskType = "ZELMARConfig",
+         .set = With(config, {{"BuildBoardA", "off"}, {"BuildBoardB", "off"}, {"BuildBoardC", "on"},
+                              {"StartBusComm", "off"}, {"ErrorOut", "on"}}),
+         .record = R"(ZELMARKFunParameters {
+        MaskType         "ZELMARConfig"
+        StartBusComm     "off"
+        ConfigValid      1
+        BuildBoardA      "off"
+        BuildBoardB      "off"
+        BuildBoardC      "on"
+        MaxIterations    250
+        DeviceIndex      2
+        PCIBus           4
+        PCISlot          7
+        QPLInitFile      "cfg_init.qpl"
+        QPLFile          "cfg.qpl"
+        qvl_include_file "Firmware_2.h"
+        ErrorOut         "on"
+      }
+)"},
+        // Three check boxes, two rows: UseCoded on in the first, EnableRSO in
+        // the second, EnableVPort in both.
+        {.maskType = "ZELMARSignalRead",
+         .set = With(sigRead, {{"UseCoded", "on"}, {"EnableRSO", "off"}, {"EnableVPort", "on"}}),
+         .record = R"(ZELMARKFunParameters {
+        MaskType         "ZELMARSignalRead"
+        ConfigValid      1
+        SignalName       "EngineSpeed"
+        SignalIndex      4
+        DataType         "uint16"
+        UseCoded         "on"
+        EnableRSO        "off"
+        EnableVPort      "on"
+        SignalGroupIndex 5
+        SignalGroupLabel "Engine"
+        QPLInitFile      "sigread_init.qpl"
+        QPLFile          "sigread.qpl"
+      }
+)"},
+        {.maskType = "ZELMARSignalRead",
+         .set = With(sigRead, {{"UseCoded", "off"}, {"EnableRSO", "on"}, {"EnableVPort", "on"}}),
+         .record = R"(ZELMARKFunParameters {
+        MaskType         "ZELMARSignalRead"
+        ConfigValid      1
+        SignalName       "EngineSpeed"
+        SignalIndex      4
+        DataType         "uint16"
+        UseCoded         "off"
+        EnableRSO        "on"
+        EnableVPort      "on"
+        SignalGroupIndex 5
+        SignalGroupLabel "Engine"
+        QPLInitFile      "sigread_init.qpl"
+        QPLFile          "sigread.qpl"
+      }
+)"},
+        // As the read block, with EnableTSO for EnableRSO; the "EnableVPort"
+        // line begins with two TABs.
+        {.maskType = "ZELMARSignalWrite",
+         .set = With(sigWrite, {{"UseCoded", "on"}, {"EnableTSO", "off"}, {"EnableVPort", "on"}}),
+         .record = R"(ZELMARKFunParameters {
+        MaskType         "ZELMARSignalWrite"
+        ConfigValid      1
+        SignalName       "ThrottleCmd"
+        SignalIndex      7
+        DataType         "uint8"
+        UseCoded         "on"
+        EnableTSO        "off"
+)"
+                   "\t\tEnableVPort      \"on\"\n"
+                   R"(        SignalGroupIndex 2
+        SignalGroupLabel "Throttle"
+        QPLInitFile      "sigwrite_init.qpl"
+        QPLFile          "sigwrite.qpl"
+      }
+)"},
+        {.maskType = "ZELMARSignalWrite",
+         .set = With(sigWrite, {{"UseCoded", "off"}, {"EnableTSO", "on"}, {"EnableVPort", "on"}}),
+         .record = R"(ZELMARKFunParameters {
+        MaskType         "ZELMARSignalWrite"
+        ConfigValid      1
+        SignalName       "ThrottleCmd"
+        SignalIndex      7
+        DataType         "uint8"
+        UseCoded         "off"
+        EnableTSO        "on"
+)"
+                   "\t\tEnableVPort      \"on\"\n"
+                   R"(        SignalGroupIndex 2
+        SignalGroupLabel "Throttle"
+        QPLInitFile      "sigwrite_init.qpl"
+        QPLFile          "sigwrite.qpl"
+      }
+)"},
+        {.maskType = "ZELMARPOCStatus",
+         .set = {{"ConfigValid", "1"}, {"StatusVar", "POCState"}, {"CtrlIndex", "3"}, {"DeviceIndex", "2"},
+                 {"QPLInitFile", "poc_init.qpl"}, {"QPLFile", "poc.qpl"}},
+         .record = R"(ZELMARKFunParameters {
+        MaskType         "ZELMARPOCStatus"
+        DeviceIndex      2
+        StatusVar        "POCState"
+        CtrlIndex        3
+        ConfigValid      1
+        QPLInitFile      "poc_init.qpl"
+        QPLFile          "poc.qpl"
+      }
+)"},
+        {.maskType = "ZELMARStartStopNetwork",
+         .set = {{"ConfigValid", "1"}, {"TriggerEdge", "falling"}, {"NetworkAction", "stop"},
+                 {"NetworkType", "FlexRay A"}, {"DeviceIndex", "2"}, {"QPLInitFile", "network_init.qpl"},
+                 {"QPLFile", "network.qpl"}},
+         .record = R"(ZELMARKFunParameters {
+        MaskType         "ZELMARStartStopNetwork"
+        DeviceIndex      2
+        ConfigValid      1
+        NetworkAction    "stop"
+        NetworkType      "FlexRay A"
+        TriggerEdge      "falling"
+        QPLInitFile      "network_init.qpl"
+        QPLFile          "network.qpl"
+      }
+)"},
+        {.maskType = "ZELMARCommitFrame",
+         .set = {{"ConfigValid", "1"}, {"TriggerType", "edge"}, {"TriggerEdge", "rising"}, {"FrameIndex", "3"},
+                 {"FrameLabel", "EngineStatus_Tx"}, {"DeviceIndex", "2"}, {"QPLInitFile", "commit_init.qpl"},
+                 {"QPLFile", "commit.qpl"}},
+         .record = R"(ZELMARKFunParameters {
+        MaskType     "ZELMARCommitFrame"
+        TriggerType  "edge"
+        TriggerEdge  "rising"
+        FrameIndex   "3"
+        FrameLabel   "EngineStatus_Tx"
+        ConfigValid    1
+        QPLInitFile   "commit_init.qpl"
+        QPLFile       "commit.qpl"
+        DeviceIndex    2
+      }
+)"},
+        // "cyclic" goes out as it is ("mixed" would be written "event").
+        {.maskType = "ErrorInjection",
+         .set = {{"ConfigValid", "1"}, {"FrameLabel", "GearCmd_Tx"}, {"FrameIndex", "6"},
+                 {"ActionToPerform", "corrupt"}, {"DisableFrameMethod", "none"}, {"NumberOfSignals", "2"},
+                 {"SignalsIndexes", "20 21"}, {"FrameTiming", "cyclic"}, {"DeviceIndex", "3"},
+                 {"QPLInitFile", "errinj_init.qpl"}, {"QPLFile", "errinj.qpl"}},
+         .record = R"(ZELMARKFunParameters {
+        MaskType              "ErrorInjection"
+        ConfigValid           1
+        DeviceIndex           3
+        FrameLabel            "GearCmd_Tx"
+        FrameIndex            6
+        ActionToPerform       "corrupt"
+        DisableFrameMethod    "none"
+        NumberOfSignals       2
+        SignalsIndexes        "20 21"
+        FrameTiming           "cyclic"
+        QPLInitFile           "errinj_init.qpl"
+        QPLFile               "errinj.qpl"
+      }
+)"},
+        // The two check boxes in different states.
+        {.maskType = "ReadFrameSignals",
+         .set = {{"ConfigValid", "1"}, {"FrameLabel", "BrakeStatus_Rx"}, {"FrameIndex", "5"},
+                 {"AccessLevel", "Coded"}, {"NumberOfSignals", "3"}, {"SignalsIndexes", "10 11 12"},
+                 {"SignalsDTypes", "uint16 boolean uint8"}, {"EnableUSO", "on"}, {"EnableVSO", "off"},
+                 {"DeviceIndex", "2"}, {"QPLInitFile", "readframe_init.qpl"}, {"QPLFile", "readframe.qpl"}},
+         .record = R"(ZELMARKFunParameters {
+        MaskType           "ReadFrameSignals"
+        DeviceIndex        2
+        ConfigValid        1
+        FrameLabel         "BrakeStatus_Rx"
+        FrameIndex         5
+        AccessLevel        "Coded"
+        NumberOfSignals    3
+        SignalsIndexes     "10 11 12"
+        SignalsDTypes      "uint16 boolean uint8"
+        EnableUSO          "on"
+        EnableVSO          "off"
+        QPLInitFile        "readframe_init.qpl"
+        QPLFile            "readframe.qpl"
+      }
+)"},
+        {.maskType = "WriteFrameSignals",
+         .set = {{"ConfigValid", "1"}, {"FrameLabel", "GearCmd_Tx"}, {"FrameIndex", "6"},
+                 {"AccessLevel", "Physical"}, {"NumberOfSignals", "2"}, {"SignalsIndexes", "20 21"},
+                 {"FrameTiming", "cyclic"}, {"TriggerEdge", "rising"}, {"DeviceIndex", "3"},
+                 {"QPLInitFile", "writeframe_init.qpl"}, {"QPLFile", "writeframe.qpl"}},
+         .record = R"(ZELMARKFunParameters {
+        MaskType           "WriteFrameSignals"
+        DeviceIndex        3
+        ConfigValid        1
+        FrameLabel         "GearCmd_Tx"
+        FrameIndex         6
+        AccessLevel        "Physical"
+        NumberOfSignals    2
+        SignalsIndexes     "20 21"
+        FrameTiming        "cyclic"
+        TriggerEdge        "rising"
+        QPLInitFile        "writeframe_init.qpl"
+        QPLFile            "writeframe.qpl"
+      }
+)"},
+        {.maskType = "ReadCycleCount",
+         .set = {{"ConfigValid", "1"}, {"DeviceIndex", "2"}, {"QPLInitFile", "cycle_init.qpl"},
+                 {"QPLFile", "cycle.qpl"}},
+         .record = R"(ZELMARKFunParameters {
+        MaskType         "ReadCycleCount"
+        DeviceIndex      2
+        ConfigValid      1
+        QPLInitFile      "cycle_init.qpl"
+        QPLFile          "cycle.qpl"
+      }
+)"},
+        // The two check boxes in different states.
+        {.maskType = "FlexRayReadPDU",
+         .set = {{"ConfigValid", "1"}, {"PduLabel", "BodyPdu_Rx"}, {"PduIndex", "2"}, {"PduLength", "8"},
+                 {"SignalIndex", "30"}, {"EnableUSO", "on"}, {"EnableUpdtBit", "off"}, {"DeviceIndex", "3"},
+                 {"QPLInitFile", "readpdu_init.qpl"}, {"QPLFile", "readpdu.qpl"}},
+         .record = R"(ZELMARKFunParameters {
+        MaskType              "FlexRayReadPDU"
+        ConfigValid           1
+        DeviceIndex           3
+        PduLabel            "BodyPdu_Rx"
+        PduIndex            2
+        PduLength           8
+        EnableUSO            "on"
+        EnableUpdtBit            "off"
+        SignalIndex           30
+        QPLInitFile           "readpdu_init.qpl"
+        QPLFile               "readpdu.qpl"
+      }
+)"},
+        {.maskType = "FlexRayWritePDU",
+         .set = {{"ConfigValid", "1"}, {"PduLabel", "BodyPdu_Tx"}, {"PduIndex", "2"}, {"PduLength", "8"},
+                 {"DeviceIndex", "3"}, {"QPLInitFile", "writepdu_init.qpl"}, {"QPLFile", "writepdu.qpl"}},
+         .record = R"(ZELMARKFunParameters {
+        MaskType              "FlexRayWritePDU"
+        ConfigValid           1
+        DeviceIndex           3
+        PduLabel            "BodyPdu_Tx"
+        PduIndex            2
+        PduLength       "8"
+        QPLInitFile           "writepdu_init.qpl"
+        QPLFile               "writepdu.qpl"
+      }
+)"},
+        {.maskType = "FlexRayPackPDU",
+         .set = {{"ConfigValid", "1"}, {"PduLabel", "BodyPdu_Tx"}, {"NumberOfSignals", "3"},
+                 {"QPLInitFile", "pack_init.qpl"}, {"QPLFile", "pack.qpl"}},
+         .record = R"(ZELMARKFunParameters {
+        MaskType           "FlexRayPackPDU"
+        ConfigValid        1
+        PduLabel         "BodyPdu_Tx"
+        NumberOfSignals    3
+        QPLInitFile        "pack_init.qpl"
+        QPLFile            "pack.qpl"
+      }
+)"},
+        {.maskType = "FlexRayUnpackPDU",
+         .set = {{"ConfigValid", "1"}, {"PduLabel", "BodyPdu_Rx"}, {"NumberOfSignals", "2"},
+                 {"QPLInitFile", "unpack_init.qpl"}, {"QPLFile", "unpack.qpl"}},
+         .record = R"(ZELMARKFunParameters {
+        MaskType           "FlexRayUnpackPDU"
+        ConfigValid        1
+        PduLabel         "BodyPdu_Rx"
+        NumberOfSignals    2
+        QPLInitFile        "unpack_init.qpl"
+        QPLFile            "unpack.qpl"
+      }
+)"},
+    };
+    double handle = 1.5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.maskType) + ", row " + std::to_string(&c - cases));
+        auto& block = AddBlock(handle++, c.maskType, DemoMask(c.maskType, c.set), "kel", 0.01);
+        ASSERT_EQ(dravent::RegisterSizes(hvxFunction, block).hostError, std::nullopt);
+        EXPECT_EQ(block.ErrorStatus(), std::nullopt);
+        EXPECT_EQ(dravent::CallFlag(hvxFunction, block, 119), std::nullopt);
+        EXPECT_EQ(block.ErrorStatus(), std::nullopt);
+        const auto& records = block.Records();
+        EXPECT_EQ(records.empty() ? std::string() : records.front().text, c.record);
+    }
+}
 
 } // namespace
 } // namespace zelmar_test
