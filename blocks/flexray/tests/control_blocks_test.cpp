@@ -369,6 +369,24 @@ TEST(ConfigTest, ErrorOutIsTheLastFieldReadAtCodeGeneration)
     EXPECT_EQ(BlockNamed(run, "Config")["records"], ReportJson::array());
 }
 
+// A Config block sized on a structure that still holds what an earlier
+// sizing declared, as when the host sizes the block again.
+class ConfigResizingTest : public PluginTest {};
+
+// A mask without data declares no output, also where an earlier sizing
+// with "ErrorOut" on left one.
+TEST_F(ConfigResizingTest, MaskWithoutDataDropsAnEarlierErrorOutput)
+{
+    dravent::HostBlockOptions options;
+    options.dialogParams = {quillon::CreateEmptyStruct(), dqvCreateDoubleScalar(0.001)};
+    auto& block = AddBlock(1.5, "ZELMARConfig", "kel", std::move(options));
+    ASSERT_TRUE(SetOutputPortCount(block.S(), 1));
+    ASSERT_EQ(dravent::RegisterSizes(hvxFunction, block).hostError, std::nullopt);
+    EXPECT_EQ(block.ErrorStatus(), std::nullopt);
+    EXPECT_EQ(GetOutputPortCount(block.S()), 0);
+    EXPECT_TRUE(block.OutputPorts().empty());
+}
+
 TEST(CommitFrameTest, PlaceholderLabelsAreOrdinaryValues)
 {
     const std::vector<SizingCase> cases = {
