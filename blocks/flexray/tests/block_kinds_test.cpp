@@ -1,9 +1,11 @@
 // What the fourteen served block kinds share, tested once over all of them:
 // the parameter-count message and where it comes in the sizing, the option
 // word, work vectors and count registration after a sizing, the dialog
-// parameters made non-tunable, the host's refusal of a port count, and the
-// opening and closing of the parameter record. Each kind sizes the demo
-// model's mask of its kind, which takes it through its whole sizing.
+// parameters made non-tunable, the host's refusal of a port count, the
+// opening and closing of the parameter record, the message buffers of sizing
+// and code generation, and a record that shows every mask field's own value.
+// Each kind sizes the demo model's mask of its kind, which takes it through
+// its whole sizing.
 #include "plugin_fixture.h"
 #include "report_support.h"
 
