@@ -338,67 +338,36 @@ TEST_F(SupportReport, NonZeroStatusGivesTheTrimmedReason)
     }
 }
 
-// Any std::exception from the controller is an error line and the fallback: from the
-// ping a communication error (with an empty line after it), from the report request an
-// error response. Both catches take every branch of std::exception.
-TEST_F(SupportReport, ControllerExceptionsGiveTheFallback)
+// Every road to the fallback report gives its reason and asks the instance for its
+// version once. Any std::exception from the controller is an error line: from the ping a
+// communication error (with an empty line after it), from the report request an error
+// response; both catches take every branch of std::exception.
+TEST_F(SupportReport, FallbackGivesItsReasonAndAsksForTheVersionOnce)
 {
     using vku::instance::Controller;
     struct Case {
         const char* what;
         std::function<Controller::ping_result()> ping;
-        std::function<Controller::support_info_result()> support_info;
+        std::function<Controller::support_info_result()> support_info;  // null: the report is not asked for
         std::vector<std::wstring> err;
         std::wstring reason;
-        bool report_asked;
     };
     const auto running = [] { return Controller::ping_result(true, boost::none); };
     const Case cases[] = {
+        {"stopped", [] { return Controller::ping_result(false, boost::none); }, nullptr, {}, L"QRV stopped"},
+        {"non-zero status", running, [] { return Controller::support_info_result(2, "busy"); }, {}, L"busy"},
         {"ping runtime_error", []() -> Controller::ping_result { throw std::runtime_error("link down"); }, nullptr,
-         {L"Error: link down\n", L"\n"}, L"Error communicating with server.", false},
+         {L"Error: link down\n", L"\n"}, L"Error communicating with server."},
         {"ping logic_error", []() -> Controller::ping_result { throw std::logic_error("no route"); }, nullptr,
-         {L"Error: no route\n", L"\n"}, L"Error communicating with server.", false},
+         {L"Error: no route\n", L"\n"}, L"Error communicating with server."},
         {"report time-out", running,
          []() -> Controller::support_info_result { throw vku::instance::TimeoutError("timed out"); },
-         {L"Error: timed out\n"}, L"Error response from server.", true},
+         {L"Error: timed out\n"}, L"Error response from server."},
         {"report logic_error", running,
          []() -> Controller::support_info_result { throw std::logic_error("bad reply"); }, {L"Error: bad reply\n"},
-         L"Error response from server.", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        controller.on_ping = c.ping;
-        if (c.support_info) {
-            controller.on_support_info = c.support_info;
-        }
-        EXPECT_EQ(run({L"--timeout", L"0:0:1"}), 1);
-        EXPECT_EQ(err_buffer.flushed_pieces(), c.err);
-        EXPECT_EQ(out_buffer.text(), fallback(L"4.7.1.9", c.reason));
-        const std::vector<Timeout> asked = {Timeout(seconds(1))};
-        EXPECT_EQ(controller.timeouts, c.report_asked ? asked : std::vector<Timeout>{});
-    }
-}
-
-// The fallback report asks the instance for its version once, whatever its reason.
-TEST_F(SupportReport, FallbackAsksForTheVersionOnce)
-{
-    using vku::instance::Controller;
-    struct Case {
-        const char* what;
-        std::function<Controller::ping_result()> ping;
-        std::function<Controller::support_info_result()> support_info;
-        std::wstring reason;
-    };
-    const auto running = [] { return Controller::ping_result(true, boost::none); };
-    const Case cases[] = {
-        {"stopped", [] { return Controller::ping_result(false, boost::none); }, nullptr, L"QRV stopped"},
-        {"communication error", []() -> Controller::ping_result { throw std::runtime_error("link down"); }, nullptr,
-         L"Error communicating with server."},
-        {"error response", running,
-         []() -> Controller::support_info_result { throw std::runtime_error("bad answer"); },
          L"Error response from server."},
-        {"non-zero status", running, [] { return Controller::support_info_result(2, "busy"); }, L"busy"},
     };
+    const std::vector<Timeout> asked = {Timeout(seconds(1))};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         controller.versions = 0;
@@ -406,9 +375,11 @@ TEST_F(SupportReport, FallbackAsksForTheVersionOnce)
         if (c.support_info) {
             controller.on_support_info = c.support_info;
         }
-        EXPECT_EQ(run(), 1);
+        EXPECT_EQ(run({L"--timeout", L"0:0:1"}), 1);
+        EXPECT_EQ(err_buffer.flushed_pieces(), c.err);
         EXPECT_EQ(out_buffer.text(), fallback(L"4.7.1.9", c.reason));
         EXPECT_EQ(controller.versions, 1);
+        EXPECT_EQ(controller.timeouts, c.support_info ? asked : std::vector<Timeout>{});
     }
 }
 
