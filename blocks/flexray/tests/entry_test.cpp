@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <new>
 
 #if defined(_WIN32)
@@ -44,6 +45,28 @@ dqvArray* Column(std::vector<double> values)
 }
 
 using ArrayMaker = std::function<dqvArray*()>;
+
+using OwnedArray = std::unique_ptr<dqvArray, decltype(&dqvDestroyArray)>;
+
+// What a size registration gives back: the host's error text, if any, and
+// the sizes vector, if one came back.
+struct Registration {
+    std::optional<std::string> error;
+    OwnedArray sizes;
+};
+
+// A size registration through the entry with four inputs: `second` (taken
+// over) as the second, the flag 0 as the fourth, empty doubles for the rest.
+Registration RegisterWithSecondInput(dqvArray* second)
+{
+    Inputs in;
+    in.arrays = {dqvCreateDoubleMatrix(0, 0, dqvREAL), second, dqvCreateDoubleMatrix(0, 0, dqvREAL),
+                 dqvCreateDoubleScalar(0)};
+    auto view = in.View();
+    dqvArray* out[1] = {nullptr};
+    auto error = quillon::CallEntry(hvxFunction, 1, out, 4, view.data());
+    return {std::move(error), OwnedArray(out[0], dqvDestroyArray)};
+}
 
 class EntryTest : public PluginTest {
 protected:
@@ -265,17 +288,12 @@ TEST_F(EntryTest, SecondInputThatIsNoReferenceMakesAStandaloneCall)
     };
     for (const Case& c : cases) {
         RecorderBlock::Log().clear();
-        Inputs in;
-        in.arrays = {dqvCreateDoubleMatrix(0, 0, dqvREAL), c.second(), dqvCreateDoubleMatrix(0, 0, dqvREAL),
-                     dqvCreateDoubleScalar(0)};
-        auto view = in.View();
-        dqvArray* out[2] = {nullptr, nullptr};
-        EXPECT_EQ(quillon::CallEntry(hvxFunction, 1, out, 4, view.data()), std::nullopt) << c.what;
-        ASSERT_NE(out[0], nullptr);
-        const auto* sizes = static_cast<const double*>(out[0]->get_pdata());
+        const Registration registration = RegisterWithSecondInput(c.second());
+        EXPECT_EQ(registration.error, std::nullopt) << c.what;
+        ASSERT_NE(registration.sizes, nullptr);
+        const auto* sizes = static_cast<const double*>(registration.sizes->get_pdata());
         EXPECT_EQ(sizes[19], 8480229.0) << c.what;
         EXPECT_EQ(static_cast<std::uint32_t>(sizes[23]), 0x2000u) << c.what;
-        dqvDestroyArray(out[0]);
         EXPECT_EQ(RecorderBlock::Log(), std::vector<std::string>{"cli InitializeSizes"}) << c.what;
     }
 }
@@ -363,15 +381,9 @@ TEST_F(EntryTest, AddressHalvesFromTwoToThe31ReachTheStructure)
             return c.asSigned ? static_cast<double>(static_cast<std::int32_t>(bits)) : static_cast<double>(bits);
         };
         RecorderBlock::Log().clear();
-        Inputs in;
-        in.arrays = {dqvCreateDoubleMatrix(0, 0, dqvREAL),
-                     Column({half(static_cast<std::uint32_t>(address)), half(static_cast<std::uint32_t>(address >> 32)),
-                             8480229}),
-                     dqvCreateDoubleMatrix(0, 0, dqvREAL), dqvCreateDoubleScalar(0)};
-        auto view = in.View();
-        dqvArray* out[1] = {nullptr};
-        EXPECT_EQ(quillon::CallEntry(hvxFunction, 1, out, 4, view.data()), std::nullopt);
-        dqvDestroyArray(out[0]);
+        dqvArray* reference =
+            Column({half(static_cast<std::uint32_t>(address)), half(static_cast<std::uint32_t>(address >> 32)), 8480229});
+        EXPECT_EQ(RegisterWithSecondInput(reference).error, std::nullopt);
         EXPECT_EQ(S->slots.mdlInitializeSizes, &mdlInitializeSizes);
         EXPECT_EQ(S->slots.mdlTerminate, &mdlTerminate);
         EXPECT_EQ(S->sizes[dravent::kSizeVersion], 8480229);
@@ -387,19 +399,15 @@ TEST_F(EntryTest, SizesVectorIsARealColumnOfFortyDoubles)
     quillon::SetBlock(0.0, {std::string("ZELMARConfig"), "cli", quillon::ExecSystem{"", "fr_kel", "kel"}});
     auto& block = AddBlock(7.5, "ZELMARConfig");
     for (const bool host : {true, false}) {
-        Inputs in;
-        in.arrays = {dqvCreateDoubleMatrix(0, 0, dqvREAL),
-                     host ? quillon::CopyArray(block.StructureReference()) : dqvCreateDoubleMatrix(0, 0, dqvREAL),
-                     dqvCreateDoubleMatrix(0, 0, dqvREAL), dqvCreateDoubleScalar(0)};
-        auto view = in.View();
-        dqvArray* out[1] = {nullptr};
-        ASSERT_EQ(quillon::CallEntry(hvxFunction, 1, out, 4, view.data()), std::nullopt) << host;
-        ASSERT_NE(out[0], nullptr) << host;
-        EXPECT_EQ(dqvGetClassID(out[0]), dqvDOUBLE_CLASS) << host;
-        EXPECT_FALSE(dqvIsComplex(out[0])) << host;
-        EXPECT_EQ(out[0]->get_dimensions()[0], 40u) << host;
-        EXPECT_EQ(dqvGetN(out[0]), 1u) << host;
-        dqvDestroyArray(out[0]);
+        const Registration registration = RegisterWithSecondInput(
+            host ? quillon::CopyArray(block.StructureReference()) : dqvCreateDoubleMatrix(0, 0, dqvREAL));
+        ASSERT_EQ(registration.error, std::nullopt) << host;
+        const dqvArray* sizes = registration.sizes.get();
+        ASSERT_NE(sizes, nullptr) << host;
+        EXPECT_EQ(dqvGetClassID(sizes), dqvDOUBLE_CLASS) << host;
+        EXPECT_FALSE(dqvIsComplex(sizes)) << host;
+        EXPECT_EQ(sizes->get_dimensions()[0], 40u) << host;
+        EXPECT_EQ(dqvGetN(sizes), 1u) << host;
     }
 }
 
@@ -820,13 +828,7 @@ TEST_F(EntryTest, ThreeRowsOfAnotherClassAreNoStructureReference)
     for (const Case& c : cases) {
         block.S()->slots = {};
         RecorderBlock::Log().clear();
-        Inputs in;
-        in.arrays = {dqvCreateDoubleMatrix(0, 0, dqvREAL), c.second(), dqvCreateDoubleMatrix(0, 0, dqvREAL),
-                     dqvCreateDoubleScalar(0)};
-        auto view = in.View();
-        dqvArray* out[1] = {nullptr};
-        EXPECT_EQ(quillon::CallEntry(hvxFunction, 1, out, 4, view.data()), std::nullopt) << c.what;
-        dqvDestroyArray(out[0]);
+        EXPECT_EQ(RegisterWithSecondInput(c.second()).error, std::nullopt) << c.what;
         const std::string road = c.hostStructure ? "host" : "cli";
         EXPECT_EQ(RecorderBlock::Log(), std::vector<std::string>{road + " InitializeSizes"}) << c.what;
         EXPECT_EQ(block.S()->slots.mdlInitializeSizes != nullptr, c.hostStructure) << c.what;

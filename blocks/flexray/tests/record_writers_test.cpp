@@ -53,6 +53,23 @@ protected:
 const char* const kNoName = nullptr;
 const void* const kNoValue = nullptr;
 
+// Sample data of the code tables: texts, doubles, integer data of several
+// types, the two parts of a pair, and the one element of a closing group.
+const char* const kTexts[] = {"first", "second", "third"};
+const double kDoubles[] = {1.5, -2, 3};
+const std::int16_t kInt16[] = {-3};
+const std::uint16_t kUint16[] = {1, 2, 3};
+const std::int8_t kInt8[] = {-1, 2, -3};
+const std::uint32_t kFirst[] = {1, 2, 3};
+const std::uint32_t kSecond[] = {4, 5, 6};
+const std::int32_t kSeven[] = {7};
+
+// An argument that refers to data.
+const void* Data(const void* p)
+{
+    return p;
+}
+
 TEST_F(RecordWritersTest, NameValuePairChecksInOrder)
 {
     const std::int32_t data[] = {5, 6};
@@ -111,19 +128,12 @@ TEST_F(RecordWritersTest, NameValuePairChecksInOrder)
 // parts of a pair differ.
 TEST_F(RecordWritersTest, NameValuePairReadsEachCodesFurtherArguments)
 {
-    const char* const texts[] = {"first", "second", "third"};
     // Codes 3 to 5 hand on double data; their data type goes along as given.
     const double number = 2.5;
-    const double doubles[] = {1.5, -2, 3};
     const double zeros[] = {0, 0};
-    const std::int16_t int16[] = {-3};
-    const std::uint16_t uint16[] = {1, 2, 3};
-    const std::int8_t int8[] = {-1, 2, -3};
-    const std::uint32_t first[] = {1, 2, 3};
-    const std::uint32_t second[] = {4, 5, 6};
     const std::int32_t firstM[] = {-1, -2, -3};
     const std::int32_t secondM[] = {7, 8, 9};
-    const dravent::ValuePair pairVector{first, second};
+    const dravent::ValuePair pairVector{kFirst, kSecond};
     const dravent::ValuePair pairMatrix{firstM, secondM};
     struct Case {
         int code;
@@ -135,13 +145,13 @@ TEST_F(RecordWritersTest, NameValuePairReadsEachCodesFurtherArguments)
     const Case cases[] = {
         {0, "T0", "text 0", {}, "value 0 T0 dt0 1x1 'text 0'"},
         {1, "T1", "text 1", {}, "value 1 T1 dt0 1x1 'text 1'"},
-        {2, "List", texts, {3}, "value 2 List dt0 3x1 'first' 'second' 'third'"},
+        {2, "List", kTexts, {3}, "value 2 List dt0 3x1 'first' 'second' 'third'"},
         {3, "Number", &number, {1}, "value 3 Number dt1 1x1 2.5"},
-        {4, "Vector", doubles, {8, 3}, "value 4 Vector dt8 3x1 1.5 -2 3"},
-        {5, "Matrix", doubles, {0, 1, 3}, "value 5 Matrix dt0 1x3 1.5 -2 3"},
-        {6, "Typed", int16, {4}, "value 6 Typed dt4 1x1 -3"},
-        {7, "TypedVector", uint16, {5, 3}, "value 7 TypedVector dt5 3x1 1 2 3"},
-        {8, "TypedMatrix", int8, {2, 1, 3}, "value 8 TypedMatrix dt2 1x3 -1 2 -3"},
+        {4, "Vector", kDoubles, {8, 3}, "value 4 Vector dt8 3x1 1.5 -2 3"},
+        {5, "Matrix", kDoubles, {0, 1, 3}, "value 5 Matrix dt0 1x3 1.5 -2 3"},
+        {6, "Typed", kInt16, {4}, "value 6 Typed dt4 1x1 -3"},
+        {7, "TypedVector", kUint16, {5, 3}, "value 7 TypedVector dt5 3x1 1 2 3"},
+        {8, "TypedMatrix", kInt8, {2, 1, 3}, "value 8 TypedMatrix dt2 1x3 -1 2 -3"},
         {9, "PairVector", &pairVector, {7, 3}, "value 9 PairVector dt7 3x1 1 2 3 | 4 5 6"},
         {10, "PairMatrix", &pairMatrix, {6, 1, 3}, "value 10 PairMatrix dt6 1x3 -1 -2 -3 | 7 8 9"},
         // Only a pair's parts are tested for presence; data of zeros is data.
@@ -179,16 +189,7 @@ TEST_F(RecordWritersTest, ParamSettingsRecord)
 // 1x3, so that rows and columns cannot trade places unseen.
 TEST_F(RecordWritersTest, ParamSettingsReadsEachCodesOwnGroup)
 {
-    const char* const texts[] = {"first", "second"};
-    const double doubles[] = {1.5, -2, 3};
-    const std::int16_t int16[] = {-3};
-    const std::uint16_t uint16[] = {1, 2, 3};
-    const std::int8_t int8[] = {-1, 2, -3};
-    const std::uint32_t first[] = {1, 2, 3};
-    const std::uint32_t second[] = {4, 5, 6};
-    const std::int32_t seven[] = {7};
-    const auto data = [](const void* p) { return p; };
-    const void* const next = seven;
+    const void* const next = kSeven;
     struct Case {
         VgnArgs groups;  // the code's group, then "Next"
         std::string written;
@@ -196,16 +197,16 @@ TEST_F(RecordWritersTest, ParamSettingsReadsEachCodesOwnGroup)
     const Case cases[] = {
         {{0, "T0", "text 0", 6, "Next", next, 6}, "value 0 T0 dt0 1x1 'text 0'"},
         {{1, "T1", "text 1", 6, "Next", next, 6}, "value 1 T1 dt0 1x1 'text 1'"},
-        {{2, "List", data(texts), 2, 6, "Next", next, 6}, "value 2 List dt0 2x1 'first' 'second'"},
+        {{2, "List", Data(kTexts), 2, 6, "Next", next, 6}, "value 2 List dt0 2x1 'first' 'second'"},
         {{3, "Number", 2.5, 6, "Next", next, 6}, "value 3 Number dt0 1x1 2.5"},
-        {{4, "Vector", data(doubles), 3, 6, "Next", next, 6}, "value 4 Vector dt0 3x1 1.5 -2 3"},
-        {{5, "Matrix", data(doubles), 1, 3, 6, "Next", next, 6}, "value 5 Matrix dt0 1x3 1.5 -2 3"},
-        {{6, "Typed", data(int16), 4, 6, "Next", next, 6}, "value 6 Typed dt4 1x1 -3"},
-        {{7, "TypedVector", data(uint16), 3, 5, 6, "Next", next, 6}, "value 7 TypedVector dt5 3x1 1 2 3"},
-        {{8, "TypedMatrix", data(int8), 1, 3, 2, 6, "Next", next, 6}, "value 8 TypedMatrix dt2 1x3 -1 2 -3"},
-        {{9, "PairVector", data(first), data(second), 3, 7, 6, "Next", next, 6},
+        {{4, "Vector", Data(kDoubles), 3, 6, "Next", next, 6}, "value 4 Vector dt0 3x1 1.5 -2 3"},
+        {{5, "Matrix", Data(kDoubles), 1, 3, 6, "Next", next, 6}, "value 5 Matrix dt0 1x3 1.5 -2 3"},
+        {{6, "Typed", Data(kInt16), 4, 6, "Next", next, 6}, "value 6 Typed dt4 1x1 -3"},
+        {{7, "TypedVector", Data(kUint16), 3, 5, 6, "Next", next, 6}, "value 7 TypedVector dt5 3x1 1 2 3"},
+        {{8, "TypedMatrix", Data(kInt8), 1, 3, 2, 6, "Next", next, 6}, "value 8 TypedMatrix dt2 1x3 -1 2 -3"},
+        {{9, "PairVector", Data(kFirst), Data(kSecond), 3, 7, 6, "Next", next, 6},
          "value 9 PairVector dt7 3x1 1 2 3 | 4 5 6"},
-        {{10, "PairMatrix", data(first), data(second), 1, 3, 7, 6, "Next", next, 6},
+        {{10, "PairMatrix", Data(kFirst), Data(kSecond), 1, 3, 7, 6, "Next", next, 6},
          "value 10 PairMatrix dt7 1x3 1 2 3 | 4 5 6"},
     };
     for (const Case& c : cases) {
@@ -474,38 +475,31 @@ TEST_F(RecordWritersTest, ParametersWithoutGroupsWriteNothing)
 // pair differ. Codes 4 and 5 read no data type and hand on 0.
 TEST_F(RecordWritersTest, ParametersReadEachCodesOwnGroup)
 {
-    const double doubles[] = {1.5, -2, 3};
-    const std::uint16_t uint16[] = {1, 2, 3};
-    const std::int8_t int8[] = {-1, 2, -3};
-    const std::uint32_t first[] = {1, 2, 3};
-    const std::uint32_t second[] = {4, 5, 6};
     const std::int16_t firstM[] = {-1, -2, -3};
     const std::int16_t secondM[] = {7, 8, 9};
-    const std::int32_t seven[] = {7};
-    const auto data = [](const void* p) { return p; };
-    const void* const next = seven;
+    const void* const next = kSeven;
     const std::string nextWritten = "param 7 Next \"next\" dt6 1x1 7";
     struct Case {
         VgnArgs groups;  // the code's group, then "Next"
         std::string written;
     };
     const Case cases[] = {
-        {{4, "Vector", "t4", data(doubles), 3, 7, "Next", "next", next, 1, 6},
+        {{4, "Vector", "t4", Data(kDoubles), 3, 7, "Next", "next", next, 1, 6},
          "param 4 Vector \"t4\" dt0 3x1 1.5 -2 3"},
-        {{5, "Matrix", "t5", data(doubles), 1, 3, 7, "Next", "next", next, 1, 6},
+        {{5, "Matrix", "t5", Data(kDoubles), 1, 3, 7, "Next", "next", next, 1, 6},
          "param 5 Matrix \"t5\" dt0 1x3 1.5 -2 3"},
-        {{7, "TypedVector", "t7", data(uint16), 3, 5, 7, "Next", "next", next, 1, 6},
+        {{7, "TypedVector", "t7", Data(kUint16), 3, 5, 7, "Next", "next", next, 1, 6},
          "param 7 TypedVector \"t7\" dt5 3x1 1 2 3"},
-        {{8, "TypedMatrix", "t8", data(int8), 1, 3, 2, 7, "Next", "next", next, 1, 6},
+        {{8, "TypedMatrix", "t8", Data(kInt8), 1, 3, 2, 7, "Next", "next", next, 1, 6},
          "param 8 TypedMatrix \"t8\" dt2 1x3 -1 2 -3"},
-        {{9, "PairVector", "t9", data(first), data(second), 3, 7, 7, "Next", "next", next, 1, 6},
+        {{9, "PairVector", "t9", Data(kFirst), Data(kSecond), 3, 7, 7, "Next", "next", next, 1, 6},
          "param 9 PairVector \"t9\" dt7 3x1 1 2 3 | 4 5 6"},
-        {{10, "PairMatrix", "t10", data(firstM), data(secondM), 1, 3, 4, 7, "Next", "next", next, 1, 6},
+        {{10, "PairMatrix", "t10", Data(firstM), Data(secondM), 1, 3, 4, 7, "Next", "next", next, 1, 6},
          "param 10 PairMatrix \"t10\" dt4 1x3 -1 -2 -3 | 7 8 9"},
         // A vector of no elements is 0x0 and needs no value.
-        {{7, "Empty", "t", data(nullptr), 0, 3, 7, "Next", "next", next, 1, 6}, "param 7 Empty \"t\" dt3 0x0"},
-        // A pair's second part may be absent.
-        {{10, "HalfPair", "t", data(doubles), data(nullptr), 1, 3, 0, 7, "Next", "next", next, 1, 6},
+        {{7, "Empty", "t", Data(nullptr), 0, 3, 7, "Next", "next", next, 1, 6}, "param 7 Empty \"t\" dt3 0x0"},
+        // A pair's kSecond part may be absent.
+        {{10, "HalfPair", "t", Data(kDoubles), Data(nullptr), 1, 3, 0, 7, "Next", "next", next, 1, 6},
          "param 10 HalfPair \"t\" dt0 1x3 1.5 -2 3"},
     };
     for (const Case& c : cases) {
